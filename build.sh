@@ -11,7 +11,7 @@ cd "$(dirname "$0")"
 
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev libode-dev duktape-dev
           libpng-dev zlib1g-dev libsdl2-dev nettle-dev libfreetype-dev libgtest-dev
-          libbenchmark-dev xvfb xauth xdotool x11-apps netpbm fonts-dejavu-core)
+          libbenchmark-dev xvfb libgl1-mesa-dri xauth xdotool x11-apps netpbm fonts-dejavu-core)
 
 install_missing() {
     local missing=()
@@ -50,7 +50,10 @@ case "$cmd" in
         install_missing
         configure_and_build
         cd "${BUILD_DIR:-build}"
-        ctest --output-on-failure -j"$(nproc)"
+        # One virtual X server for the whole suite: window tests draw with
+        # Mesa's software GL, and everything else ignores it.
+        SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy \
+            xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j"$(nproc)"
         ;;
     *)
         echo "usage: $0 play [options] | test" >&2

@@ -108,14 +108,21 @@ void koru_log(const char* format, ...)
         return;
     }
     bool skip_first = false;
+    va_list first_args;
+    va_start(first_args, format);
     std::call_once(s.opened_once, [&] {
+        // The request carries its path through the format ("KORU_LOGFILE=%s"),
+        // so the first message is formatted before it is looked at.
+        char first[1100];
+        vsnprintf(first, sizeof first, format, first_args);
         // The log-file request itself is never written, whatever it decided.
-        skip_first = strncmp(format, kLogfileMark, kLogfileMarkLength) == 0;
-        if (const char* path = open_log(s, format)) {
+        skip_first = strncmp(first, kLogfileMark, kLogfileMarkLength) == 0;
+        if (const char* path = open_log(s, first)) {
             write_plain(s.file, "Logfile \"%s\" opened\n", path);
             write_plain(s.file, "KORU 0.31\n");
         }
     });
+    va_end(first_args);
     if (skip_first)
         return;
     if (!s.file || format[0] == 19)
