@@ -145,8 +145,10 @@ void mem_report()
 {
     if (!checking())
         return;
+    // Standard error, like the checker's other messages: the report runs at
+    // exit after the log has been closed.
     for (size_t i = 0; i < g_alloc.count; i++)
-        koru_log("%p:%d\n", g_alloc.table[i].address, g_alloc.table[i].serial);
+        fprintf(stderr, "%p:%d\n", g_alloc.table[i].address, g_alloc.table[i].serial);
 }
 
 size_t mem_checked_count()

@@ -21,7 +21,8 @@ void* mem_alloc_or_stop(size_t size);
 // layers that own the audio output and the window can close them.
 void mem_set_stop_hook(void (*hook)());
 
-// With the checker on, logs "address:serial" for every live allocation.
+// With the checker on, writes "address:serial" for every live allocation to
+// standard error.
 void mem_report();
 // Number of allocations the checker holds (0 when it is off).
 size_t mem_checked_count();

@@ -1,0 +1,29 @@
+// ".saf" archives: many data files in one, behind a plain-text header.
+//
+//   <size> <name>\n      one line per member, size in decimal
+//   ...
+//   -\n                  end of the header
+//   <contents>           each member's bytes in header order, no padding
+//
+// The first member starts right after the "-" line; each next one where the
+// previous one ends. A header line is at most 1,023 bytes with its line feed.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+struct ArchiveMember {
+    std::string name;  // '/' between folders, runs of '/' collapsed
+    int32_t offset;    // first byte in the archive file
+    int32_t size;
+};
+
+// Reads the header of the archive in `file`, which must be at its start.
+// A header is malformed, and gives false with no members, when a line lacks
+// its line feed (too long, a NUL byte, or the file ends first), a size does
+// not parse or is negative, the separator after the size is not a blank,
+// a name is empty, or a member would run past the end of the file or past
+// 2 GiB.
+bool archive_read_header(FILE* file, std::vector<ArchiveMember>& members);
