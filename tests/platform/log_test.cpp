@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 
@@ -42,15 +41,20 @@ protected:
     fs::path dir_;
 };
 
-// Lines after the two opening lines, with their time prefix checked and removed.
+// The line bodies, each line's "[h:mm:ss.hh] " prefix checked and removed.
 std::string bodies(const std::string& text)
 {
-    static const std::regex prefix(R"(^\[\d+:\d\d:\d\d\.\d\d\] )");
     std::istringstream in(text);
     std::string line, out;
     while (std::getline(in, line)) {
-        EXPECT_TRUE(std::regex_search(line, prefix)) << line;
-        out += std::regex_replace(line, prefix, "") + "\n";
+        size_t colon = line.find(':');
+        size_t close = line.find("] ");
+        bool ok = line.size() > 1 && line[0] == '[' && colon != std::string::npos && close == colon + 9 &&
+                  line[colon + 3] == ':' && line[colon + 6] == '.';
+        for (size_t i = 1; ok && i < close; i++)
+            ok = (line[i] >= '0' && line[i] <= '9') || i == colon || i == colon + 3 || i == colon + 6;
+        EXPECT_TRUE(ok) << line;
+        out += (ok ? line.substr(close + 2) : line) + "\n";
     }
     return out;
 }
