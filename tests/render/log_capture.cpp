@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <unistd.h>
 
@@ -32,12 +31,14 @@ LogCapture::~LogCapture()
 
 std::vector<std::string> LogCapture::lines() const
 {
-    static const std::regex prefix(R"(^\[\d+:\d\d:\d\d\.\d\d\] )");
     std::ifstream in(path_);
     std::vector<std::string> out;
     std::string line;
-    while (std::getline(in, line))
-        out.push_back(std::regex_replace(line, prefix, ""));
+    while (std::getline(in, line)) {
+        // Every line starts with its "[h:mm:ss.hh] " time stamp.
+        size_t end = line.find("] ");
+        out.push_back(line.rfind('[', 0) == 0 && end != std::string::npos ? line.substr(end + 2) : line);
+    }
     return out;
 }
 
