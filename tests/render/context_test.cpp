@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <dlfcn.h>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -113,7 +114,16 @@ protected:
 
     // One connection to the display for all the tests: opening and closing
     // it for every test is slow and now and then refused by the server.
-    static void SetUpTestSuite() { video_ = SDL_Init(SDL_INIT_VIDEO) == 0; }
+    static void SetUpTestSuite()
+    {
+        video_ = SDL_Init(SDL_INIT_VIDEO) == 0;
+        // Mesa keeps allocations for the life of its driver and frees them
+        // by unloading it; pinned here, the leak check can name (and skip)
+        // the driver's blocks instead of reporting them from nowhere.
+        dlopen("libGLX_mesa.so.0", RTLD_NOW | RTLD_NODELETE);
+        dlopen("libEGL_mesa.so.0", RTLD_NOW | RTLD_NODELETE);
+        dlopen(SL_MESA_DRI_DIR "/swrast_dri.so", RTLD_NOW | RTLD_NODELETE);
+    }
     static void TearDownTestSuite()
     {
         if (video_)
