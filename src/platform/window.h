@@ -21,6 +21,12 @@ constexpr int kKoruFullscreen = 0x200;
 // The GL context version asked for by the next window, set by the start-up
 // code before the window is made. Default 3.1 core. The options "gles",
 // "glcore", "glmajor" and "glminor" override it.
+// Brings SDL's video up, retrying a few times because an X server under load
+// now and then refuses a connection. Counted, so every start needs an
+// SDL_QuitSubSystem(SDL_INIT_VIDEO); false, logged, when the display cannot
+// be reached.
+bool koru_start_video();
+
 void koru_request_gl_version(int major, int minor, KoruGlDialect dialect);
 
 // Opens the window with a GL context made current on the calling thread.

@@ -106,11 +106,6 @@ void koru_set_gl_attributes(KoruWindow& window);
 bool koru_create_gl_context(KoruWindow& window);
 void koru_delete_gl_context(KoruWindow& window);
 
-// window.cpp: brings SDL's video up (counted, so every start needs an
-// SDL_QuitSubSystem(SDL_INIT_VIDEO)); false, logged, when the display
-// cannot be reached.
-bool koru_start_video();
-
 // window.cpp: handles every pending window, keyboard and mouse message of
 // SDL's queue (device messages stay queued for koru_poll_devices), and any
 // display mode request. Runs on the thread that created the window.

@@ -4,6 +4,7 @@
 //
 // Needs an X server (the suite runs under xvfb-run with SDL_VIDEODRIVER=x11).
 #include "log_capture.h"
+#include "platform/window.h"
 #include "render/gl_wrapper.h"
 #include "render/shader_sources.h"
 #include "render/shaders.h"
@@ -116,7 +117,7 @@ protected:
     // it for every test is slow and now and then refused by the server.
     static void SetUpTestSuite()
     {
-        video_ = SDL_Init(SDL_INIT_VIDEO) == 0;
+        video_ = koru_start_video();
         // Mesa keeps allocations for the life of its driver and frees them
         // by unloading it; pinned here, the leak check can name (and skip)
         // the driver's blocks instead of reporting them from nowhere.
@@ -127,7 +128,7 @@ protected:
     static void TearDownTestSuite()
     {
         if (video_)
-            SDL_Quit();
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
         video_ = false;
     }
 
