@@ -9,7 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-packages=(cmake ninja-build g++ clang libclang-rt-14-dev libode-dev duktape-dev
+packages=(cmake ninja-build pkg-config g++ clang libclang-rt-14-dev libode-dev duktape-dev
           libpng-dev zlib1g-dev libsdl2-dev nettle-dev libfreetype-dev libgtest-dev
           libbenchmark-dev xvfb libgl1-mesa-dri xauth xdotool x11-apps netpbm fonts-dejavu-core)
 
