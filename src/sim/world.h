@@ -1,0 +1,17 @@
+// The physics world: one ODE world with gravity and the joint group that
+// holds each tic's contacts.
+#pragma once
+#include <ode/ode.h>
+
+struct SimWorld {
+    dWorldID world;
+    dJointGroupID contacts;
+};
+
+extern SimWorld g_sim;
+
+bool sim_world_create();
+// Shutdown frees the contact group before the riders and the track, and the
+// world after them; destroying the world also frees a group still there.
+void sim_contacts_destroy();
+void sim_world_destroy();
