@@ -15,6 +15,8 @@ struct MessageList {
     int32_t visible;   // newest lines shown
     int32_t visible_limit = 5;
     bool spam_hidden;
+    double play_clock;  // as of the last messages_update
+    double hide_at;     // play clock after which one more line is hidden
 };
 
 MessageList g_messages;
@@ -27,6 +29,7 @@ void messages_clear()
     g_messages.next = 0;
     g_messages.count = 0;
     g_messages.visible = 0;
+    g_messages.hide_at = g_messages.play_clock;
 }
 
 void post_message(const char* format, ...)
@@ -62,6 +65,7 @@ void post_message(const char* format, ...)
         g_messages.visible++;
     if (g_messages.visible > g_messages.count)
         g_messages.visible = g_messages.count;
+    g_messages.hide_at = g_messages.play_clock + 2.0;
 }
 
 int32_t message_count()
@@ -92,4 +96,13 @@ void messages_set_visible_limit(int32_t limit)
 void messages_set_spam_hidden(bool hidden)
 {
     g_messages.spam_hidden = hidden;
+}
+
+void messages_update(double play_clock)
+{
+    g_messages.play_clock = play_clock;
+    if (play_clock > g_messages.hide_at && g_messages.visible > 0) {
+        g_messages.visible--;
+        g_messages.hide_at = play_clock + 5.0;
+    }
 }

@@ -11,7 +11,9 @@ void messages_clear();
 
 // printf-style: formats a line, writes it to the log and stores it as the
 // newest line (cut to 255 characters), showing one more line up to the
-// visible limit. While spam is hidden a text containing "[SPAM]" is dropped.
+// visible limit, and sets the hide timer to 2 seconds of play from the last
+// play clock given to messages_update. While spam is hidden a text
+// containing "[SPAM]" is dropped.
 void post_message(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Lines stored, at most kMessageLineCount.
@@ -24,3 +26,9 @@ int32_t messages_visible();
 void messages_set_visible_limit(int32_t limit);
 
 void messages_set_spam_hidden(bool hidden);
+
+// Called once a frame after its tics with the play clock (seconds of play).
+// When the clock has passed the hide timer and lines are shown, the oldest
+// shown line is hidden and the timer set 5 seconds on, so a burst of lines
+// goes away one at a time.
+void messages_update(double play_clock);

@@ -55,6 +55,11 @@ void settings_set_defaults(Settings& s)
     s.draw_time = 0;
     s.draw_ping = 0;
     s.draw_speed = 0;
+    s.spy = 0;
+    s.track = nullptr;
+    s.fov = make_number("Field Of View", 1, 10, 170);
+    number_set(s.fov, 110);
+    s.message_lines = 5;
     s.video_mode = ChoiceSetting{"Video Mode", nullptr, 0, 0};
     memset(s.server_name_hist, 0, sizeof s.server_name_hist);
 

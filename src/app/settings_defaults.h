@@ -1,6 +1,7 @@
-// The setting records that start-up reads before the settings file exists:
-// the window size, the HUD switches, the video mode, the server-name history
-// and the graphics keys the derived detail values are computed from. Each
+// The setting records that start-up and the main loop read before the
+// settings file exists: the window size, the HUD switches, the camera and
+// message keys, the video mode, the server-name history and the graphics
+// keys the derived detail values are computed from. Each
 // field is named after its key in the settings file. Until the settings file
 // is read these defaults (the Compatibility video preset) are what the game
 // runs with.
@@ -35,6 +36,10 @@ struct Settings {
     int32_t draw_time;
     int32_t draw_ping;
     int32_t draw_speed;
+    int32_t spy;            // spectator camera switching in the trackside view
+    const char* track;      // folder of the selected track; null: the first track
+    NumberSetting fov;      // field of view in degrees
+    int32_t message_lines;  // message lines shown over the scene
     // Options are the display-mode list, attached when it is built.
     ChoiceSetting video_mode;
     char server_name_hist[kServerNameHistoryCount][kServerNameHistorySize];

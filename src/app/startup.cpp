@@ -1,17 +1,30 @@
 #include "app/startup.h"
 
 #include "app/command_line.h"
-#include "app/detail.h"
-#include "app/display_modes.h"
+#include "app/game.h"
+#include "app/main_loop.h"
 #include "app/messages.h"
-#include "app/settings_defaults.h"
+#include "app/shutdown.h"
+#include "app/skin_lists.h"
+#include "app/start_lists.h"
 #include "base_archive_digest.h"
 #include "files/alloc.h"
+#include "files/bindings.h"
 #include "files/data_check.h"
 #include "files/file_index.h"
 #include "files/folders.h"
+#include "files/stream.h"
+#include "platform/clock.h"
+#include "platform/display_modes.h"
+#include "platform/input.h"
 #include "platform/log.h"
 #include "platform/message_box.h"
+#include "platform/window.h"
+#include "race/status.h"
+#include "race/track_list.h"
+#include "render/gl_wrapper.h"
+#include "render/shaders.h"
+#include "sim/world.h"
 
 #include <cfloat>
 #include <cstdio>
@@ -19,14 +32,9 @@
 
 namespace {
 
-// What start-up builds and shutdown releases.
-struct Game {
-    Settings settings;
-    DisplayModeList display_modes;
-    StartupValues values;
-    DetailValues detail;
-    const char* selected_bike;
-};
+// One record for the run; global so that the out-of-memory stop can reach
+// the window and the audio file.
+Game g_game;
 
 const char* yes_no(bool flag)
 {
@@ -124,18 +132,24 @@ int prepare(Game& g, int argc, char** argv)
     memset(g.settings.server_name_hist, 0, sizeof g.settings.server_name_hist);
 
     // 6. The display modes are the options of the video mode setting, so
-    // they exist before any settings are read. The platform's full-screen
-    // modes join the list once there is a window layer to ask.
+    // they exist before any settings are read.
     display_modes_build(g.display_modes, g.settings.xres, g.settings.yres);
+    display_modes_add_platform(g.display_modes, koru_display_modes());
     g.settings.video_mode.options = g.display_modes.texts;
     g.settings.video_mode.option_count = g.display_modes.count;
-    g.settings.video_mode.current = 0;
+    g.settings.video_mode.current = kVideoModeDefaultFullscreen;
 
-    // 7. The default bike, and the Compatibility preset that
-    // settings_set_defaults applied; the settings file comes later.
+    // 7. The default bike and the Compatibility preset, which
+    // settings_set_defaults applied; then what the settings file would say.
     g.selected_bike = kDefaultBike;
+    koru_log("Bike setup not built yet\n");
+    koru_log("Track lighting not built yet\n");
+    koru_log("Settings file not built yet\n");
+    messages_set_visible_limit(g.settings.message_lines);
 
     // 8. The detail values the settings call for; options may override them.
+    koru_log("Engine sound not built yet\n");
+    koru_log("Demo rider names not built yet\n");
     g.detail = compute_detail_values(g.settings);
     g.values = startup_values_defaults(g.settings);
 
@@ -157,11 +171,188 @@ int prepare(Game& g, int argc, char** argv)
     return -1;
 }
 
-void free_start_lists(Game& g)
+void stop_hook()
 {
+    close_audio_and_window(g_game);
+}
+
+// The wrapper asks for entry points by name alone; there is one window.
+void* gl_proc_address(const char* name)
+{
+    return koru_gl_proc_address(g_game.window, name);
+}
+
+KoruGlDialect koru_dialect(GlDialect dialect)
+{
+    switch (dialect) {
+    case GlDialect::core: return KORU_GL_CORE;
+    case GlDialect::es: return KORU_GL_ES;
+    default: return KORU_GL_COMPATIBILITY;
+    }
+}
+
+// 11. The window, in the display mode of the video mode setting.
+bool open_window(Game& g)
+{
+    const StartupValues& v = g.values;
+    koru_request_gl_version(v.gl_major, v.gl_minor, koru_dialect(v.gl_dialect));
+    int32_t mode = g.settings.video_mode.current;
+    if (mode < 0 || mode >= g.display_modes.count)
+        mode = kVideoModeDefaultFullscreen;
+    int width = v.window_width;
+    int height = v.window_height;
+    int depth = v.colour_depth;
+    if (mode != kVideoModeWindowed) {
+        width = g.display_modes.modes[mode].width;
+        height = g.display_modes.modes[mode].height;
+        depth |= kKoruFullscreen;
+    }
+    g.window = koru_create_gl_window("Scrubline", width, height, depth, 0, v.depth_bits, 0, 0);
+    if (!g.window) {
+        koru_log("Can't open the window\n");
+        return false;
+    }
+    // 12.
+    g.video_mode_used = mode;
+    mem_set_stop_hook(stop_hook);
+    return true;
+}
+
+// Ends a start-up that cannot go on, before there is anything to save.
+int give_up(Game& g, const char* message)
+{
+    fputs(message, stderr);
+    fflush(stderr);
+    koru_log("%s", message);
+    status_attach(nullptr);
+    if (g.programs_created)
+        slgl_delete_programs();
+    koru_destroy_gl_window(g.window);
+    g.window = nullptr;
+    free_tracks();
+    skin_list_free(g.rider_bodies);
+    skin_list_free(g.rider_heads);
+    skin_list_free(g.bikes);
+    skin_list_free(g.wheels);
     display_modes_free(g.display_modes);
-    g.settings.video_mode.options = nullptr;
-    g.settings.video_mode.option_count = 0;
+    search_folders_reset();
+    koru_log(nullptr);
+    return 1;
+}
+
+// 16.
+void check_fixed_files(Game& g)
+{
+    char digest[41];
+    fixed_files_digest(digest);
+    g.fixed_files_match = fixed_files_digest_accepted(digest);
+    if (g.values.verbosity > 0)
+        koru_log("Fixed file digest %s: %s\n", digest, g.fixed_files_match ? "stock" : "not stock");
+}
+
+// 17. The bike setup would name the skins to select; until it exists each
+// list keeps "default".
+void build_skin_lists(Game& g, const char* const* names)
+{
+    const char* bike_prefix = bike_skin_prefix(g.selected_bike);
+    skin_list_build(g.rider_bodies, kRiderBodyPrefix, names);
+    skin_list_build(g.rider_heads, kRiderHeadPrefix, names);
+    skin_list_build(g.bikes, bike_prefix ? bike_prefix : "", bike_prefix ? names : nullptr);
+    skin_list_build(g.wheels, kWheelsPrefix, names);
+    if (g.values.verbosity > 0)
+        koru_log("Skins: %d rider bodies, %d rider heads, %d bikes (%s), %d wheels\n",
+                 g.rider_bodies.count, g.rider_heads.count, g.bikes.count,
+                 bike_prefix ? bike_prefix : "no prefix", g.wheels.count);
+}
+
+// 22. A recording replaces the sound card with the readback device, which
+// the mixer feeds block by block.
+void open_audio(Game& g)
+{
+    const StartupValues& v = g.values;
+    if (v.audio_recording_file) {
+        g.audio_recording = stream_open(v.audio_recording_file, "wb");
+        if (!g.audio_recording)
+            koru_log("Can't create %s\n", v.audio_recording_file);
+        koru_log("Audio readback device not built yet\n");
+    } else if (!v.sound_off) {
+        koru_log("Audio output not built yet\n");
+    }
+}
+
+// 23. Returns false when the window was closed meanwhile.
+bool wait_until_drawable(Game& g)
+{
+    bool closed = false;
+    while (!koru_window_can_draw(g.window)) {
+        KoruEvent e;
+        while (koru_next_event(g.window, &e))
+            if (e.code == kKoruClose && e.pressed)
+                closed = true;
+        koru_sleep_until(koru_seconds() + 0.0625);
+    }
+    return !closed;
+}
+
+// 24.
+void set_gl_start_state(Game& g)
+{
+    slglClearColor(0.196078f, 0.6f, 0.8f, 0.0f);
+    slglEnable(GL_CULL_FACE);
+    slglPixelStorei(GL_PACK_ALIGNMENT, 1);
+    slglPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    koru_log("Fonts not built yet\n");
+    koru_log("Texture loader not built yet: HUD pictures not loaded\n");
+    int width = 0, height = 0;
+    if (koru_begin_frame(g.window, &width, &height)) {
+        slglClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        slgl_flush_queue();
+        koru_end_frame(g.window);
+    }
+}
+
+uint32_t named_key(KoruWindow* window, const char* name)
+{
+    uint32_t code = 0;
+    if (!koru_button_code(window, name, &code)) {
+        koru_log("Can't resolve the key \"%s\"\n", name);
+        return 0;
+    }
+    return code;
+}
+
+KoruAxis* cursor_axis(KoruWindow* window, const char* name)
+{
+    KoruAxis* axis = koru_open_axis(window, name);
+    if (!axis)
+        koru_log("Can't open the axis \"%s\"\n", name);
+    return axis;
+}
+
+// 25.
+void prepare_input(Game& g)
+{
+    g.cursor_x = cursor_axis(g.window, "cursor-x");
+    g.cursor_y = cursor_axis(g.window, "cursor-y");
+    Binding* b = bindings();
+    for (int i = 0; i < kBindingCount; i++) {
+        resolve_binding(g.window, b[i]);
+        b[i].value = 0.0f;
+    }
+    NamedKeys& k = g.keys;
+    k.up = named_key(g.window, "up");
+    k.down = named_key(g.window, "down");
+    k.left = named_key(g.window, "left");
+    k.right = named_key(g.window, "right");
+    k.enter = named_key(g.window, "enter");
+    k.keypad_enter = named_key(g.window, "keypad enter");
+    k.esc = named_key(g.window, "esc");
+    k.pause = named_key(g.window, "pause");
+    k.cursor_left = named_key(g.window, "cursor-left");
+    k.cursor_right = named_key(g.window, "cursor-right");
+    k.page_up = named_key(g.window, "page up");
+    k.page_down = named_key(g.window, "page down");
+    k.close = named_key(g.window, "close");
 }
 
 }  // namespace
@@ -187,26 +378,92 @@ int run_scrubline(int argc, char** argv)
     // 4.
     koru_log("Scrubline version %s\n", kVersionText);
 
-    Game game{};
-    int status = prepare(game, argc, argv);
+    // 5 to 10.
+    Game& g = g_game;
+    int status = prepare(g, argc, argv);
     if (status >= 0) {
-        free_start_lists(game);
+        display_modes_free(g.display_modes);
         return status;
     }
+    if (g.values.verbosity > 0)
+        log_start_values(g);
 
-    // The window, the GL context and everything drawn in it come with the
-    // window layer; until then the run goes on without them.
-    koru_log("Window not built yet\n");
-    file_index_build();
-    if (game.values.verbosity > 0)
-        log_start_values(game);
+    // 11, 12.
+    if (!open_window(g)) {
+        display_modes_free(g.display_modes);
+        return 1;
+    }
+    bool wrapper_ready = slgl_init(gl_proc_address);
+    if (g_slgl.info.version)
+        slgl_log_info();
 
-    // Shutdown, in the reverse order of what was built.
-    koru_log("Freeing memory (3)\n");
-    free_start_lists(game);
-    koru_log("Freeing file list\n");
-    search_folders_reset();
-    koru_log(nullptr);
-    mem_report();
-    return 0;
+    // 13.
+    if (!slgl_version_supported()) {
+        koru_log("OpenGL version too old\n");
+        return shutdown_game(g, 6);
+    }
+
+    // 14.
+    if (!wrapper_ready || !slgl_create_programs())
+        return give_up(g, "Can't initialize shaders\n");
+    g.programs_created = true;
+    slgl_create_default_textures();
+    status_attach(g.window);
+
+    // 15.
+    keep_alive();
+    const char* const* names = file_index_build();
+
+    // 16 to 18.
+    check_fixed_files(g);
+    build_skin_lists(g, names);
+    track_list_set_verbose(g.values.verbosity > 0);
+    if (!scan_tracks())
+        return give_up(g, "No tracks found\n");
+
+    // 19.
+    demo_list_build(g.demos, names, g.values.verbosity > 0);
+
+    // 20. The series list stays empty: no current series, no current event.
+    koru_log("Points series reader not built yet\n");
+
+    // 21.
+    g.track_choice = choose_start_track(g.values.start_track, g.settings.track);
+    if (g.values.verbosity > 0)
+        koru_log("Track choice: %s\n", track_folder(g.track_choice));
+
+    // 22 to 24.
+    open_audio(g);
+    bool closed = !wait_until_drawable(g);
+    set_gl_start_state(g);
+    if (closed || g_status.close_requested)
+        return shutdown_game(g, 6);
+
+    // 25 to 27.
+    prepare_input(g);
+    koru_log("Camera keys and scenery lists not built yet\n");
+    g.world_created = sim_world_create();
+
+    // 28.
+    if (g.values.file_argument)
+        koru_log("Demo reader not built yet: %s not read\n", g.values.file_argument);
+
+    // 29, 30. Without rider slots and the reset sequence no track can be
+    // loaded: the run stays on the title screen.
+    koru_log("Rider slots and line-up not built yet\n");
+    if (g.values.start_track)
+        koru_log("Reset sequence not built yet: can't load track %s\n", g.values.start_track);
+    g.has_track = false;
+
+    // 31. A server or a command script runs without the menus in the way.
+    g.values.file_argument = nullptr;
+    g.loop = loop_state_initial();
+    g.loop.view_mode = kViewRiderEye;
+    bool menu_shown = !g.values.server_address && !g.values.console_commands;
+    g.loop.menu = menu_shown ? kMenuMain : kMenuNone;
+    koru_log("Menus not built yet\n");
+
+    // 32.
+    run_main_loop(g);
+    return shutdown_game(g, 1);
 }

@@ -2,41 +2,35 @@
 // its exit status and its log. Every run gets fresh home folders, no display
 // and a PATH whose xdg-open only writes down what it was asked to open.
 //
+// Without a display no window can be opened, so these runs cover what comes
+// before the window and the window's failure; window_entry_test.cpp runs the
+// game with a window. SDL's "dummy" video driver stands in for a machine
+// without a display: it has no GL, so the window fails at once.
+//
 // Only the runs that get past the game-data check need the data release
 // (zzzz.saf beside the executable); they are skipped when it is missing.
+#include "game_process.h"
+
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
 namespace {
 
 const char kBanner[] = "] Scrubline version 2025-03-26-1681 snapshot\n";
-const char* const kIndexLines[] = {
-    "] Listing directories\n",
-    "] Listing archives\n",
-    "] Creating file list\n",
-    "] File index complete\n",
-};
+// The last line start-up logs when the window cannot be opened.
+const char kNoWindow[] = "] Can't open the window\n";
 
 struct RunResult {
     int status;  // exit status, or -1 when the process did not exit normally
@@ -44,36 +38,15 @@ struct RunResult {
     std::string err;
 };
 
-std::string read_file(const fs::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-bool starts_with_any(const char* entry, const std::vector<std::string>& names)
-{
-    for (const std::string& name : names) {
-        if (strncmp(entry, name.c_str(), name.size()) == 0 && entry[name.size()] == '=')
-            return true;
-    }
-    return false;
-}
-
 class app_entry : public ::testing::Test {
 protected:
+    GameFolders folders;
     fs::path root;
 
     void SetUp() override
     {
-        std::string pattern = (fs::temp_directory_path() / "sl_entry_XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root = pattern;
-        fs::create_directories(root / "home");
-        fs::create_directories(root / "xdg");
-        fs::create_directories(root / "bin");
-        fs::create_directories(root / "empty");
+        ASSERT_TRUE(folders.create());
+        root = folders.root;
         // Records the folder it was asked to open; the rename makes the
         // record appear whole.
         fs::path script = root / "bin" / "xdg-open";
@@ -83,87 +56,30 @@ protected:
         chmod(script.c_str(), 0755);
     }
 
-    void TearDown() override
-    {
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
-    }
+    void TearDown() override { folders.clear(); }
 
-    static fs::path executable()
-    {
-        return fs::path(SL_SCRUBLINE_EXE);
-    }
+    static fs::path executable() { return fs::path(SL_SCRUBLINE_EXE); }
 
-    static bool have_game_data()
-    {
-        return fs::exists(executable().parent_path() / "zzzz.saf");
-    }
+    static bool have_game_data() { return fs::exists(executable().parent_path() / "zzzz.saf"); }
 
-    fs::path home_folder() const
-    {
-        return root / "xdg" / "Scrubline";
-    }
+    fs::path home_folder() const { return folders.home_folder(); }
 
-    std::string log_text() const
-    {
-        return read_file(home_folder() / "lastlog.txt");
-    }
+    std::string log_text() const { return folders.log_text(); }
 
-    // Runs the executable with the arguments; extra_env entries ("NAME=value")
-    // are added to the cleaned environment.
+    // Runs the executable with the arguments to its end; extra_env entries
+    // ("NAME=value") are added to the cleaned environment.
     RunResult run(const std::vector<std::string>& arguments,
                   const std::vector<std::string>& extra_env = {})
     {
-        const std::vector<std::string> replaced = {
-            "DISPLAY", "WAYLAND_DISPLAY", "HOME",           "XDG_DATA_HOME",
-            "SL_HOME", "SL_CHECK_ALLOC",  "KORU_LOGFILE",   "KORU_LOGFILE_FLAGS",
-            "KORU_OPTIONS", "PATH",
-        };
-        std::vector<std::string> env_text;
-        for (char** e = environ; *e; e++) {
-            if (!starts_with_any(*e, replaced))
-                env_text.push_back(*e);
-        }
-        env_text.push_back("HOME=" + (root / "home").string());
-        env_text.push_back("XDG_DATA_HOME=" + (root / "xdg").string());
-        env_text.push_back("PATH=" + (root / "bin").string() + ":/usr/bin:/bin");
-        for (const std::string& e : extra_env)
-            env_text.push_back(e);
-        std::vector<char*> envp;
-        for (std::string& e : env_text)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
-
-        std::string exe = executable().string();
-        std::vector<std::string> arg_text{exe};
-        arg_text.insert(arg_text.end(), arguments.begin(), arguments.end());
-        std::vector<char*> argv;
-        for (std::string& a : arg_text)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-
-        fs::path out = root / "stdout.txt";
-        fs::path err = root / "stderr.txt";
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        pid_t pid = 0;
-        int spawned = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
+        std::vector<std::string> env = {"SDL_VIDEODRIVER=dummy"};
+        env.insert(env.end(), extra_env.begin(), extra_env.end());
+        GameProcess game;
         RunResult result{-1, "", ""};
-        if (spawned != 0) {
-            ADD_FAILURE() << "cannot start " << exe << ": " << strerror(spawned);
+        if (!start_game(folders, arguments, env, false, game))
             return result;
-        }
-        int wait_status = 0;
-        while (waitpid(pid, &wait_status, 0) < 0 && errno == EINTR) {
-        }
-        if (WIFEXITED(wait_status))
-            result.status = WEXITSTATUS(wait_status);
-        result.out = read_file(out);
-        result.err = read_file(err);
+        result.status = wait_game(game, 60.0);
+        result.out = read_whole_file(game.out);
+        result.err = read_whole_file(game.err);
         return result;
     }
 
@@ -174,7 +90,7 @@ protected:
         fs::path record = root / "opened";
         for (int i = 0; i < 200 && !fs::exists(record); i++)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        return fs::exists(record) ? read_file(record) : std::string("(xdg-open not run)");
+        return fs::exists(record) ? read_whole_file(record) : std::string("(xdg-open not run)");
     }
 };
 
@@ -215,22 +131,22 @@ TEST_F(app_entry, open_home_alone_opens_the_folder_without_a_banner)
     EXPECT_EQ(log_text().find("Scrubline version"), std::string::npos) << log_text();
 }
 
-TEST_F(app_entry, plain_run_logs_the_banner_and_the_file_index)
+TEST_F(app_entry, without_a_window_the_run_ends_with_1_and_writes_nothing)
 {
     SL_NEED_GAME_DATA();
     RunResult r = run({});
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out, "");
     std::string log = log_text();
-    size_t at = log.find(kBanner);
-    ASSERT_NE(at, std::string::npos) << log;
-    for (const char* line : kIndexLines) {
-        size_t next = log.find(line, at);
-        EXPECT_NE(next, std::string::npos) << line << " in\n" << log;
-        if (next != std::string::npos)
-            at = next;
-    }
+    size_t banner = log.find(kBanner);
+    size_t no_window = log.find(kNoWindow);
+    ASSERT_NE(banner, std::string::npos) << log;
+    ASSERT_NE(no_window, std::string::npos) << log;
+    EXPECT_LT(banner, no_window);
+    // Nothing after the window: no GL, no file index.
+    EXPECT_EQ(log.find("] GL_VERSION:"), std::string::npos) << log;
+    EXPECT_EQ(log.find("] File index complete\n"), std::string::npos) << log;
     // The value lines come only with "--debug".
     EXPECT_EQ(log.find("] window width:"), std::string::npos) << log;
 }
@@ -238,49 +154,51 @@ TEST_F(app_entry, plain_run_logs_the_banner_and_the_file_index)
 TEST_F(app_entry, command_line_messages_and_exit_status)
 {
     SL_NEED_GAME_DATA();
+    // Every run ends with status 1: a bad command line, or, once the
+    // command line is read, the window that cannot be opened here.
     struct Case {
         std::vector<std::string> arguments;
         std::string err;
-        int status;
+        bool read;  // the command line was accepted
     };
     const std::string bikes = "--bikes doesn't do anything anymore\n";
     const Case cases[] = {
-        {{"--lock-fps"}, "Bad arg for --lock-fps\n", 1},
-        {{"--lock-fps=abc"}, "Bad arg for --lock-fps\n", 1},
-        {{"--lock-fps", "abc"}, "Bad arg for --lock-fps\n", 1},
-        {{"--lock-fps", "30"}, "", 0},
-        {{"--texture-detail", "x"}, "Bad arg for --texture-detail\n", 1},
-        {{"--erode="}, "Bad arg for --erode\n", 1},
-        {{"--chase-center", "1,2"}, "Bad arg for --chase-center\n", 1},
-        {{"--fake-loss", "many"}, "Bad arg for --fake-loss\n", 1},
-        {{"--bogus"}, "bad option '--bogus'\n", 1},
-        {{"-"}, "bad option '-'\n", 1},
-        {{"a.sldemo", "b.sldemo"}, "Too many files!\n", 1},
-        {{"--", "-x"}, "", 0},
-        {{"--", "-x", "-y"}, "Too many files!\n", 1},
-        {{"--glversion", "3"}, "bad arg for --glversion\n", 1},
+        {{"--lock-fps"}, "Bad arg for --lock-fps\n", false},
+        {{"--lock-fps=abc"}, "Bad arg for --lock-fps\n", false},
+        {{"--lock-fps", "abc"}, "Bad arg for --lock-fps\n", false},
+        {{"--lock-fps", "30"}, "", true},
+        {{"--texture-detail", "x"}, "Bad arg for --texture-detail\n", false},
+        {{"--erode="}, "Bad arg for --erode\n", false},
+        {{"--chase-center", "1,2"}, "Bad arg for --chase-center\n", false},
+        {{"--fake-loss", "many"}, "Bad arg for --fake-loss\n", false},
+        {{"--bogus"}, "bad option '--bogus'\n", false},
+        {{"-"}, "bad option '-'\n", false},
+        {{"a.sldemo", "b.sldemo"}, "Too many files!\n", false},
+        {{"--", "-x"}, "", true},
+        {{"--", "-x", "-y"}, "Too many files!\n", false},
+        {{"--glversion", "3"}, "bad arg for --glversion\n", false},
         {{"--glversion=3.1bogus"},
-         "unknown OpenGL dialect for --glversion (must be 'compatibility', 'core' or 'es')\n", 1},
-        {{"--glversion", "3.3core"}, "", 0},
-        {{"--bikes", "x"}, bikes, 0},
-        {{"--bikes", "x", "--bikes"}, bikes + bikes, 0},
-        {{"--bikes", "x", "--bogus"}, bikes + "bad option '--bogus'\n", 1},
-        {{"--depth", "abc", "--width", "abc"}, "", 0},
+         "unknown OpenGL dialect for --glversion (must be 'compatibility', 'core' or 'es')\n", false},
+        {{"--glversion", "3.3core"}, "", true},
+        {{"--bikes", "x"}, bikes, true},
+        {{"--bikes", "x", "--bikes"}, bikes + bikes, true},
+        {{"--bikes", "x", "--bogus"}, bikes + "bad option '--bogus'\n", false},
+        {{"--depth", "abc", "--width", "abc"}, "", true},
     };
     for (const Case& c : cases) {
         std::string shown;
         for (const std::string& a : c.arguments)
             shown += " [" + a + "]";
         RunResult r = run(c.arguments);
-        EXPECT_EQ(r.status, c.status) << shown;
+        EXPECT_EQ(r.status, 1) << shown;
         EXPECT_EQ(r.err, c.err) << shown;
         EXPECT_EQ(r.out, "") << shown;
         std::string log = log_text();
         // The command line is read after the banner; an error ends the run
         // before anything later happens.
         EXPECT_NE(log.find(kBanner), std::string::npos) << shown << "\n" << log;
-        bool indexed = log.find("] File index complete\n") != std::string::npos;
-        EXPECT_EQ(indexed, c.status == 0) << shown << "\n" << log;
+        bool window_tried = log.find(kNoWindow) != std::string::npos;
+        EXPECT_EQ(window_tried, c.read) << shown << "\n" << log;
     }
 }
 
@@ -291,7 +209,7 @@ TEST_F(app_entry, debug_logs_the_values_the_run_starts_with)
                        "2500", "--glversion", "3.2es", "--track", "mx1", "--connect",
                        "scrubline:race.example.org", "--erode", "1.5", "--lod-scale", "0",
                        "--max-detail-distance", "100", "--password", "secret", "--width", "800x"});
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "");
     std::string log = log_text();
     const char* const expected[] = {
@@ -322,7 +240,7 @@ TEST_F(app_entry, defaults_without_options)
 {
     SL_NEED_GAME_DATA();
     RunResult r = run({"--super-debug"});
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 1);
     std::string log = log_text();
     const char* const expected[] = {
         "] verbosity: 2\n",

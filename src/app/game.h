@@ -1,0 +1,70 @@
+// The program frame's state: what start-up builds, the main loop runs on and
+// shutdown releases. One record for the whole run.
+#pragma once
+#include "app/command_line.h"
+#include "app/detail.h"
+#include "app/display_modes.h"
+#include "app/frame_capture.h"
+#include "app/loop_rules.h"
+#include "app/settings_defaults.h"
+#include "app/skin_lists.h"
+#include "app/start_lists.h"
+
+#include <cstdint>
+
+struct KoruWindow;
+struct KoruAxis;
+struct DataStream;
+
+// The named controls the loop and the menus compare events against,
+// resolved once the window exists; 0 when a name did not resolve.
+struct NamedKeys {
+    uint32_t up;
+    uint32_t down;
+    uint32_t left;
+    uint32_t right;
+    uint32_t enter;
+    uint32_t keypad_enter;
+    uint32_t esc;
+    uint32_t pause;
+    uint32_t cursor_left;
+    uint32_t cursor_right;
+    uint32_t page_up;
+    uint32_t page_down;
+    uint32_t close;
+};
+
+// Which display-mode entry is which.
+constexpr int kVideoModeDefaultFullscreen = 0;
+constexpr int kVideoModeWindowed = 1;
+
+struct Game {
+    Settings settings;
+    DisplayModeList display_modes;
+    StartupValues values;
+    DetailValues detail;
+    const char* selected_bike;
+
+    KoruWindow* window;
+    int32_t video_mode_used;  // the display-mode entry the window was opened with
+    bool programs_created;
+
+    bool fixed_files_match;  // online play needs the stock collision shapes
+    SkinList rider_bodies;
+    SkinList rider_heads;
+    SkinList bikes;
+    SkinList wheels;
+    DemoList demos;
+    int32_t track_choice;  // index into the track list
+
+    DataStream* audio_recording;  // "--record-audio": the raw mixed audio of every tic
+
+    KoruAxis* cursor_x;
+    KoruAxis* cursor_y;
+    NamedKeys keys;
+    bool world_created;
+
+    bool has_track;  // a track is loaded (the reset sequence has run)
+    LoopState loop;
+    FrameCapture capture;  // "--record-video"
+};

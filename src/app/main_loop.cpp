@@ -1,0 +1,343 @@
+#include "app/main_loop.h"
+
+#include "app/game.h"
+#include "app/messages.h"
+#include "app/pacing.h"
+#include "app/stutter.h"
+#include "files/bindings.h"
+#include "platform/clock.h"
+#include "platform/input.h"
+#include "platform/log.h"
+#include "platform/window.h"
+#include "race/status.h"
+#include "render/gl_wrapper.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+
+namespace {
+
+// Until a track's lighting says otherwise, the clipping planes are these.
+constexpr double kNearPlane = 0.25;
+constexpr double kFarPlane = 5000.0;
+
+// What the loop has said about parts of a frame that are not built yet, so
+// that each is said once a run rather than once a frame or a tic.
+struct LoopNotes {
+    bool scene;
+    bool ground_textures;
+    bool paused_text;
+    bool controls;
+    bool simulation;
+    bool video;
+};
+
+struct MainLoop {
+    Game* game;
+    FrameClock clock;
+    StutterWatch stutter;
+    LoopNotes notes;
+    // Online play: connected to a race server, the server's tic count (0
+    // until its time is known) and the race clock's gate drop.
+    bool online;
+    int64_t network_tic;
+    int64_t gate_drop_tic;
+};
+
+MainLoop g_loop;
+
+PacingClock real_clock()
+{
+    return PacingClock{[](void*) { return koru_seconds(); },
+                       [](void*, double when) { koru_sleep_until(when); }, nullptr};
+}
+
+void note_once(bool& said, const char* text)
+{
+    if (!said)
+        koru_log("%s", text);
+    said = true;
+}
+
+void checkpoint(MainLoop& m, const char* label)
+{
+    stutter_checkpoint(m.stutter, label, koru_seconds());
+}
+
+// A button released while show_status drained the input is never seen here;
+// the status screen runs this when it clears the bindings.
+void forget_mouse_button()
+{
+    if (g_loop.game)
+        g_loop.game->loop.mouse_held = false;
+}
+
+KeyCodes key_codes(const Game& g)
+{
+    const Binding* b = bindings();
+    auto bound = [b](int slot) { return uint32_t(b[slot].key_code); };
+    KeyCodes c{};
+    c.close = g.keys.close;
+    c.esc = g.keys.esc;
+    c.cursor_left = g.keys.cursor_left;
+    c.pause = bound(kBindPause);
+    c.step = bound(kBindStep);
+    c.rewind = bound(kBindRewind);
+    c.skip = bound(kBindSkip);
+    c.previous = bound(kBindPrevious);
+    c.next = bound(kBindNext);
+    c.console = bound(kBindConsole);
+    c.screenshot = bound(kBindScreenshot);
+    return c;
+}
+
+KeyContext key_context(const MainLoop& m)
+{
+    const Game& g = *m.game;
+    KeyContext c{};
+    c.has_track = g.has_track;
+    c.online = m.online;
+    c.editor_enabled = g.values.editor;
+    c.spying = g.settings.spy != 0;
+    c.online_without_race_slot = false;
+    c.camera_count = 0;
+    c.editor_takes_key = nullptr;
+    return c;
+}
+
+void log_event(KoruWindow* window, const KoruEvent& e)
+{
+    const char* name = koru_button_name(window, e.code);
+    char unnamed[32];
+    if (!name) {
+        if (e.code < 0x100)
+            snprintf(unnamed, sizeof unnamed, "character %u", e.code);
+        else
+            snprintf(unnamed, sizeof unnamed, "0x%x", e.code);
+        name = unnamed;
+    }
+    koru_log("key %s %s\n", name, e.pressed ? "pressed" : "released");
+}
+
+// Viewport and perspective for the window and the field of view (across the
+// width); the scene and overlays draw in it.
+void set_frame_view(int width, int height, double fov_degrees)
+{
+    slglViewport(0, 0, width, height);
+    double half_width = kNearPlane * std::tan(fov_degrees * std::numbers::pi / 360.0);
+    double half_height = half_width * double(height) / double(std::max(width, 1));
+    slglMatrixMode(GL_PROJECTION);
+    slglLoadIdentity();
+    slglFrustum(-half_width, half_width, -half_height, half_height, kNearPlane, kFarPlane);
+    slglMatrixMode(GL_MODELVIEW);
+    slglLoadIdentity();
+}
+
+void look_up_view(MainLoop& m)
+{
+    Game& g = *m.game;
+    // There are no rider slots yet, so no rider is viewed.
+    ViewFacts facts{g.has_track, false, false, g.settings.spy != 0};
+    ViewChoice choice = normalise_view_mode(g.loop.view_mode, facts);
+    g.loop.view_mode = choice.view_mode;
+    g.loop.viewing_local = choice.viewing_local;
+}
+
+void draw_frame(MainLoop& m)
+{
+    Game& g = *m.game;
+    LoopState& s = g.loop;
+    int width = 0, height = 0;
+    if (!koru_begin_frame(g.window, &width, &height))
+        return;
+    slgl_begin_frame_stats();
+    set_frame_view(width, height, g.settings.fov.value);
+    // The Windowed size follows the window, so the next run opens it as left.
+    if (g.video_mode_used == kVideoModeWindowed) {
+        g.settings.xres = width;
+        g.settings.yres = height;
+    }
+
+    if (s.view_mode == kViewNoTrack)
+        draw_title_screen(width, height, "");
+    else
+        note_once(m.notes.scene, "Scene drawing not built yet\n");
+    if (g.values.debug_ground_textures)
+        note_once(m.notes.ground_textures, "Ground texture levels not built yet\n");
+
+    if (s.paused && g.values.paused_text_shown) {
+        note_once(m.notes.paused_text, "Text drawing not built yet\n");
+    } else if (g.values.record_video && s.view_mode != kViewNoTrack) {
+        if (!capture_frame(g.capture, stdout, width, height))
+            note_once(m.notes.video, "Can't write video frames to standard output\n");
+    }
+    checkpoint(m, "draw");
+
+    if (g.values.gl_finish)
+        slglFinish();
+    slgl_flush_queue();
+    koru_end_frame(g.window);
+    checkpoint(m, "flip");
+}
+
+void run_sim_tic(MainLoop& m)
+{
+    note_once(m.notes.simulation, "Simulation tic not built yet\n");
+    m.game->loop.tic_number++;
+}
+
+void run_online_hooks(MainLoop& m)
+{
+    Game& g = *m.game;
+    if (!g.values.server_address || g.values.console_commands || m.online)
+        return;
+    // Starting the connection.
+    if (!g.fixed_files_match)
+        koru_log("Fixed file mismatch\n");
+    else
+        koru_log("Network client not built yet\n");
+    // Refused once; without the address the refusal is not repeated every tic.
+    g.values.server_address = nullptr;
+}
+
+void handle_event(MainLoop& m, const KoruEvent& e)
+{
+    Game& g = *m.game;
+    if (g.values.verbosity >= 2)
+        log_event(g.window, e);
+    bindings_key_event(int32_t(e.code), e.pressed);
+    KeyActions a = handle_key_event(g.loop, key_codes(g), key_context(m), e.code, e.pressed);
+    // A key for the menu handler goes nowhere yet: the menus come later.
+    if (a.run_tic_now)
+        run_sim_tic(m);
+    if (a.tab_pressed && g.values.verbosity >= 2)
+        koru_log("view mode %d\n", g.loop.view_mode);
+    if (a.demo_seek != 0)
+        koru_log("Demo playback not built yet\n");
+    if (a.change_rider != 0)
+        koru_log("Running order not built yet\n");
+    if (a.screenshot)
+        koru_log("Screenshot writer not built yet\n");
+    if (a.select_camera)
+        koru_log("Track cameras not built yet\n");
+}
+
+// The frame's last tic reaches the present and takes every queued event; an
+// earlier tic takes only those that happened before its own real time.
+bool take_tic_event(KoruWindow* window, double tic_time, double now, KoruEvent* e)
+{
+    if (tic_time >= now)
+        return koru_next_event(window, e);
+    return koru_next_event_before(window, std::nextafter(tic_time, -HUGE_VAL), e);
+}
+
+void log_control_vector(const float* c)
+{
+    koru_log("control vector %g %g %g %g %g %g %g %g %g\n", double(c[0]), double(c[1]),
+             double(c[2]), double(c[3]), double(c[4]), double(c[5]), double(c[6]), double(c[7]),
+             double(c[8]));
+}
+
+void run_tics(MainLoop& m)
+{
+    Game& g = *m.game;
+    LoopState& s = g.loop;
+    double now = koru_seconds();
+    double tic_time = 0;
+    while (next_tic(m.clock, now, &tic_time)) {
+        KoruEvent e;
+        while (take_tic_event(g.window, tic_time, now, &e)) {
+            checkpoint(m, "getmessage");
+            handle_event(m, e);
+        }
+        checkpoint(m, "processmessage");
+        float previous[kControlCount];
+        memcpy(previous, s.controls, sizeof previous);
+        rebuild_control_vector(s.controls);
+        if (g.values.verbosity >= 2 && memcmp(previous, s.controls, sizeof previous) != 0)
+            log_control_vector(s.controls);
+
+        TicPlan plan = plan_tic_controls(s.view_mode, s.menu, s.viewing_local, m.online);
+        if (plan.control != TicControl::none)
+            note_once(m.notes.controls, "Rider, camera and editor controls not built yet\n");
+        if (plan.rest_skipped)
+            continue;
+
+        checkpoint(m, "action");
+        run_online_hooks(m);
+        look_up_view(m);
+        checkpoint(m, "net");
+        if (sim_tic_due(s.paused, g.has_track, m.online, m.network_tic)) {
+            run_sim_tic(m);
+            checkpoint(m, "tic");
+        }
+    }
+}
+
+void log_frame_statistics(const FrameClock& c)
+{
+    const uint32_t* h = c.gap_histogram;
+    koru_log("%zu frames, steps %f to %f seconds; frame gaps under 1, 2, 4, 8, 16, 32, 64 tics "
+             "and longer: %u %u %u %u %u %u %u %u\n",
+             c.gap_log.size(), c.smallest_step, c.largest_step, h[0], h[1], h[2], h[3], h[4],
+             h[5], h[6], h[7]);
+}
+
+}  // namespace
+
+void run_main_loop(Game& g)
+{
+    g_loop = MainLoop{};
+    MainLoop& m = g_loop;
+    m.game = &g;
+    LoopState& s = g.loop;
+    frame_clock_start(m.clock, real_clock());
+    m.stutter.last = koru_seconds();
+    status_set_clear_input_hook(forget_mouse_button);
+    if (g.values.console_commands)
+        koru_log("Console commands not built yet\n");
+    if (g.values.print_orientation)
+        koru_log("Rider's-eye camera not built yet: no orientation to print\n");
+    if (g.values.verbosity > 0)
+        koru_log("Main loop started\n");
+
+    for (;;) {
+        // A close request that came while the status screen was up.
+        if (g_status.close_requested)
+            s.quit = true;
+        if (s.quit)
+            break;
+        look_up_view(m);
+        draw_frame(m);
+        // Engine and effect sounds: there is no audio output yet.
+        checkpoint(m, "sound");
+
+        PaceSettings pace{double(g.values.lock_fps), g.values.warp, m.online};
+        double step = pace_frame(m.clock, pace, real_clock());
+        if (m.online)
+            step = online_step_adjust(step, m.network_tic, s.tic_number, m.gate_drop_tic);
+        frame_clock_advance(m.clock, step);
+
+        if (g.cursor_x)
+            s.cursor_x = koru_read_axis(g.cursor_x);
+        if (g.cursor_y)
+            s.cursor_y = koru_read_axis(g.cursor_y);
+
+        s.menu_changed = false;
+        s.menu_at_frame_start = s.menu;
+        run_tics(m);
+
+        // Warp races, erosion and the terrain refresh need a track, which
+        // only the reset sequence loads.
+        messages_update(m.clock.play_clock);
+    }
+
+    status_set_clear_input_hook(nullptr);
+    if (g.values.verbosity > 0) {
+        log_frame_statistics(m.clock);
+        koru_log("Main loop ended\n");
+    }
+    m.game = nullptr;
+}

@@ -1,0 +1,121 @@
+#include "app/shutdown.h"
+
+#include "app/game.h"
+#include "files/alloc.h"
+#include "files/bindings.h"
+#include "files/folders.h"
+#include "files/stream.h"
+#include "platform/input.h"
+#include "platform/log.h"
+#include "platform/window.h"
+#include "race/status.h"
+#include "race/track_list.h"
+#include "render/shaders.h"
+#include "sim/world.h"
+
+#include <unistd.h>
+
+namespace {
+
+void release_rider_slots()
+{
+    koru_log("Deallocating bikes\n");
+    koru_log("Rider slots not built yet\n");
+    koru_log("Finished deallocating bikes\n");
+}
+
+void close_input(Game& g)
+{
+    koru_close_axis(g.cursor_x);
+    koru_close_axis(g.cursor_y);
+    g.cursor_x = nullptr;
+    g.cursor_y = nullptr;
+    release_bindings();
+}
+
+void close_audio(Game& g)
+{
+    if (g.audio_recording && !stream_close(g.audio_recording))
+        koru_log("Can't close the audio recording file\n");
+    g.audio_recording = nullptr;
+}
+
+void free_lists(Game& g)
+{
+    skin_list_free(g.rider_bodies);
+    skin_list_free(g.rider_heads);
+    skin_list_free(g.bikes);
+    skin_list_free(g.wheels);
+    demo_list_free(g.demos);
+    display_modes_free(g.display_modes);
+    g.settings.video_mode.options = nullptr;
+    g.settings.video_mode.option_count = 0;
+}
+
+void close_window(Game& g)
+{
+    status_attach(nullptr);
+    if (g.programs_created)
+        slgl_delete_programs();
+    g.programs_created = false;
+    koru_destroy_gl_window(g.window);
+    g.window = nullptr;
+}
+
+}  // namespace
+
+int shutdown_game(Game& g, int first_step)
+{
+    if (first_step <= 1)
+        koru_log("Network client, points series and robot lines not built yet\n");
+    if (first_step <= 2) {
+        koru_log("Robot line grid not built yet\n");
+        sim_contacts_destroy();
+    }
+    if (first_step <= 3)
+        release_rider_slots();
+    if (first_step <= 4) {
+        koru_log("Script host, demo files and track not built yet\n");
+        if (g.world_created)
+            sim_world_destroy();
+        g.world_created = false;
+    }
+    if (first_step <= 5) {
+        show_status_logged("Freeing memory (1)");
+        // The camera key and scenery lists do not exist yet.
+        show_status_logged("Closing input devices");
+        close_input(g);
+    }
+
+    show_status_logged("Closing audio");
+    close_audio(g);
+    koru_log("Engine sound not built yet\n");
+    show_status_logged("Writing config files");
+    koru_log("Settings file not built yet\n");
+    koru_log("Network layer not built yet\n");
+    show_status_logged("Freeing memory (2)");
+    // No series list was read; the interned names stay with the platform
+    // for the whole run.
+    free_tracks();
+    show_status_logged("Freeing memory (3)");
+    free_lists(g);
+    show_status_logged("Freeing file list");
+    search_folders_reset();
+    show_status_logged("Freeing memory (4)");
+    koru_log("Terrain not built yet\n");
+    show_status_logged("Deleting textures");
+    show_status_logged("Deleting models");
+    koru_log("Texture loader, models and fonts not built yet\n");
+    frame_capture_free(g.capture);
+    close_window(g);
+    koru_log(nullptr);
+    mem_report();
+    sleep(1);
+    return 0;
+}
+
+void close_audio_and_window(Game& g)
+{
+    close_audio(g);
+    close_window(g);
+}

@@ -1,0 +1,372 @@
+// The scrubline executable with its window on the test X server (run the
+// suite under xvfb-run): start-up in order, the window, the GL contexts and
+// shaders, the main loop's input, video and audio outputs, and shutdown in
+// order. The game runs as a child process and is watched from outside: its
+// log, its output files, and its X window through xdotool.
+//
+// Each child is killed in every path that leaves it running.
+#include "../platform/window_test_support.h"
+#include "game_process.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string command_output(const std::string& command)
+{
+    std::string text;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return text;
+    char buffer[256];
+    while (fgets(buffer, sizeof buffer, pipe))
+        text += buffer;
+    pclose(pipe);
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+        text.pop_back();
+    return text;
+}
+
+// Every line in order, each after the one before.
+::testing::AssertionResult lines_in_order(const std::string& log,
+                                          const std::vector<std::string>& lines)
+{
+    size_t at = 0;
+    for (const std::string& line : lines) {
+        size_t found = log.find(line, at);
+        if (found == std::string::npos)
+            return ::testing::AssertionFailure()
+                   << "\"" << line << "\" missing (or out of order) in\n" << log;
+        at = found + line.size();
+    }
+    return ::testing::AssertionSuccess();
+}
+
+bool has(const std::string& log, const std::string& line)
+{
+    return log.find(line) != std::string::npos;
+}
+
+// Where start-up hands over to the main loop (logged with "--debug").
+const char kLoopStarted[] = "] Main loop started\n";
+
+// The shutdown order after the main loop, as the log shows it, down to the
+// window's own lines.
+const std::vector<std::string> kShutdownLines = {
+    "] Main loop ended\n",
+    "] Deallocating bikes\n",
+    "] Finished deallocating bikes\n",
+    "] Freeing memory (1)\n",
+    "] Closing input devices\n",
+    "] Closing audio\n",
+    "] Writing config files\n",
+    "] Freeing memory (2)\n",
+    "] Freeing memory (3)\n",
+    "] Freeing file list\n",
+    "] Freeing memory (4)\n",
+    "] Deleting textures\n",
+    "] Deleting models\n",
+    "] Deleting OpenGL context\n",
+    "] Destroying window\n",
+    "] Window shutdown complete\n",
+};
+
+class app_window_entry : public ::testing::Test {
+protected:
+    GameFolders folders;
+    GameProcess game;
+
+    void SetUp() override
+    {
+        if (!getenv("DISPLAY"))
+            GTEST_SKIP() << "needs an X server (run under xvfb-run)";
+        if (!fs::exists(fs::path(SL_SCRUBLINE_EXE).parent_path() / "zzzz.saf"))
+            GTEST_SKIP() << "no data release beside " << SL_SCRUBLINE_EXE;
+        ASSERT_TRUE(folders.create());
+    }
+
+    void TearDown() override
+    {
+        kill_game(game);
+        folders.clear();
+    }
+
+    std::string log() const { return folders.log_text(); }
+
+    // Starts the game, with Mesa pinned (mesa_pin.cpp).
+    bool launch(const std::vector<std::string>& arguments, std::vector<std::string> env = {})
+    {
+        env.push_back("LD_PRELOAD=" SL_MESA_PIN);
+        return start_game(folders, arguments, env, true, game);
+    }
+
+    // Starts the game and waits until its main loop runs.
+    bool start(const std::vector<std::string>& arguments,
+               const std::vector<std::string>& env = {})
+    {
+        return launch(arguments, env) && wait_for_log(kLoopStarted, 30.0);
+    }
+
+    bool wait_for_log(const std::string& line, double seconds) const
+    {
+        auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (std::chrono::steady_clock::now() < end) {
+            if (has(log(), line))
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        ADD_FAILURE() << "no \"" << line << "\" in the log within " << seconds << " s:\n" << log();
+        return false;
+    }
+
+    // The game's window: the one of its process named exactly "Scrubline"
+    // (other tests' windows share the X server).
+    std::string window_id() const
+    {
+        std::string command = "xdotool search --all --sync --onlyvisible --pid " +
+                              std::to_string(game.pid) + " --name '^Scrubline$' 2>/dev/null";
+        std::string ids = command_output("timeout 10 " + command);
+        return ids.substr(0, ids.find('\n'));
+    }
+
+    // Ends the game as the player would and returns its exit status.
+    int finish(bool by_signal)
+    {
+        if (by_signal) {
+            kill(game.pid, SIGTERM);
+        } else {
+            std::string id = window_id();
+            EXPECT_FALSE(id.empty());
+            EXPECT_TRUE(send_window_close(std::stoul(id.empty() ? "0" : id)));
+        }
+        return wait_game(game, 30.0);
+    }
+};
+
+}  // namespace
+
+TEST_F(app_window_entry, starts_in_order_runs_the_title_screen_and_shuts_down_in_order)
+{
+    ASSERT_TRUE(start({"--debug", "--lock-fps", "30"}));
+    std::string id = window_id();
+    ASSERT_FALSE(id.empty()) << log();
+    EXPECT_EQ(command_output("xdotool getwindowname " + id), "Scrubline");
+    // The video mode defaults to "Default Fullscreen": the desktop's size.
+    std::string desktop = command_output("xdotool getdisplaygeometry");  // "1280 1024"
+    std::string geometry = command_output("xdotool getwindowgeometry " + id);
+    size_t blank = desktop.find(' ');
+    ASSERT_NE(blank, std::string::npos) << desktop;
+    desktop[blank] = 'x';
+    EXPECT_TRUE(geometry.ends_with("Geometry: " + desktop)) << geometry;
+
+    std::string started = log();
+    EXPECT_TRUE(lines_in_order(started, {
+        "] Scrubline version 2025-03-26-1681 snapshot\n",
+        "] Settings file not built yet\n",
+        "] video mode: Default Fullscreen\n",
+        "] Asking for an OpenGL 3.1 core context",
+        "] Creating window\n",
+        "] GL_VENDOR: ",
+        "] GL_RENDERER: ",
+        "] GL_VERSION: ",
+        "] GL_EXTENSIONS: ",
+        "] Creating \"unlit\" shader\n",
+        "] Creating \"tilemap\" shader\n",
+        "] File index complete\n",
+        "] Fixed file digest ",
+        "] hillside -> ",
+        "] Points series reader not built yet\n",
+        "] Track choice: hillside\n",
+        "] Audio output not built yet\n",
+        "] Fonts not built yet\n",
+        "] Camera keys and scenery lists not built yet\n",
+        "] Rider slots and line-up not built yet\n",
+        "] Menus not built yet\n",
+        kLoopStarted,
+    }));
+    EXPECT_FALSE(has(started, "OpenGL version too old"));
+    EXPECT_FALSE(has(started, "shader status for"));
+
+    EXPECT_EQ(finish(true), 0);
+    EXPECT_TRUE(lines_in_order(log(), kShutdownLines));
+    EXPECT_EQ(read_whole_file(game.out), "");
+    EXPECT_EQ(read_whole_file(game.err), "");
+}
+
+namespace {
+
+struct ContextCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    // Mesa offers its newest version whatever is asked; holding it to the
+    // oldest each kind promises checks the shaders where they are hardest.
+    std::vector<std::string> env;
+    const char* obtained;
+    const char* version;
+};
+
+void PrintTo(const ContextCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class app_window_contexts : public app_window_entry,
+                            public ::testing::WithParamInterface<ContextCase> {};
+
+const ContextCase kContexts[] = {
+    {"Default31", {}, {"MESA_GL_VERSION_OVERRIDE=3.1", "MESA_GLSL_VERSION_OVERRIDE=140"},
+     "] Obtained an OpenGL 3.1 ", "] GL_VERSION: 3.1 "},
+    {"Core33", {"--glversion", "3.3core"},
+     {"MESA_GL_VERSION_OVERRIDE=3.3", "MESA_GLSL_VERSION_OVERRIDE=330"},
+     "] Obtained an OpenGL 3.3 core context", "] GL_VERSION: 3.3 (Core Profile)"},
+    {"Es30", {"--glversion", "3.0es"}, {"MESA_GLES_VERSION_OVERRIDE=3.0"},
+     "] Obtained an OpenGL 3.0 ES context", "] GL_VERSION: OpenGL ES 3.0 "},
+};
+
+}  // namespace
+
+// The six programs build on each kind of context, the loop runs, and the
+// window's close box ends the run normally.
+TEST_P(app_window_contexts, shaders_build_and_the_close_box_ends_the_run)
+{
+    const ContextCase& c = GetParam();
+    std::vector<std::string> arguments = {"--debug", "--lock-fps", "30"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    ASSERT_TRUE(start(arguments, c.env));
+    std::string text = log();
+    EXPECT_TRUE(lines_in_order(text, {c.obtained, c.version, "] Creating \"unlit\" shader\n",
+                                      "] Creating \"norm_env\" shader\n",
+                                      "] Creating \"norm_spec_lit\" shader\n",
+                                      "] Creating \"terrain_normals\" shader\n",
+                                      "] Creating \"terrain\" shader\n",
+                                      "] Creating \"tilemap\" shader\n", kLoopStarted}));
+    EXPECT_FALSE(has(text, "shader status for"));
+    EXPECT_FALSE(has(text, "link status for"));
+
+    EXPECT_EQ(finish(false), 0);
+    EXPECT_TRUE(lines_in_order(log(), kShutdownLines));
+    EXPECT_EQ(read_whole_file(game.err), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, app_window_contexts, ::testing::ValuesIn(kContexts),
+                         [](const ::testing::TestParamInfo<ContextCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// A context older than 3.1 (Mesa held to 3.0) stops start-up after the GL
+// strings and runs shutdown from "Closing audio", with status 0.
+TEST_F(app_window_entry, too_old_gl_skips_to_closing_audio)
+{
+    ASSERT_TRUE(launch({"--glversion", "3.0compatibility"}, {"MESA_GL_VERSION_OVERRIDE=3.0"}));
+    EXPECT_EQ(wait_game(game, 30.0), 0);
+    std::string text = log();
+    EXPECT_TRUE(lines_in_order(text, {
+        "] GL_VERSION: 3.0 ",
+        "] GL_EXTENSIONS: ",
+        "] OpenGL version too old\n",
+        "] Closing audio\n",
+        "] Writing config files\n",
+        "] Freeing memory (2)\n",
+        "] Freeing memory (3)\n",
+        "] Freeing file list\n",
+        "] Freeing memory (4)\n",
+        "] Deleting textures\n",
+        "] Deleting models\n",
+        "] Window shutdown complete\n",
+    }));
+    for (const char* line : {"Creating \"unlit\" shader", "File index complete",
+                             "Deallocating bikes", "Freeing memory (1)", "Main loop"})
+        EXPECT_FALSE(has(text, line)) << line;
+    EXPECT_EQ(read_whole_file(game.err), "");
+}
+
+// Keys typed into the window reach the loop as control codes: the key and,
+// for TAB, the character 9. Without a track TAB changes no view. A held key
+// of a binding shows in the control vector for as long as it is down.
+TEST_F(app_window_entry, keys_arrive_as_control_codes_and_drive_the_control_vector)
+{
+    ASSERT_TRUE(start({"--super-debug", "--lock-fps", "60"}));
+    std::string id = window_id();
+    ASSERT_FALSE(id.empty()) << log();
+    ASSERT_EQ(system(("xdotool key --window " + id + " Tab").c_str()), 0);
+    ASSERT_TRUE(wait_for_log("] key Tab released\n", 10.0));
+    // The throttle's default key.
+    ASSERT_EQ(system(("xdotool keydown --window " + id + " x").c_str()), 0);
+    ASSERT_TRUE(wait_for_log("] control vector 0 1 0 0 0 0 0 0 0\n", 10.0));
+    ASSERT_EQ(system(("xdotool keyup --window " + id + " x").c_str()), 0);
+    ASSERT_TRUE(wait_for_log("] key X released\n", 10.0));
+    EXPECT_EQ(finish(true), 0);
+
+    std::string text = log();
+    EXPECT_TRUE(lines_in_order(text, {
+        "] key Tab pressed\n",
+        "] key character 9 pressed\n",
+        "] key Tab released\n",
+        "] key X pressed\n",
+        "] control vector 0 1 0 0 0 0 0 0 0\n",
+        "] key X released\n",
+        "] control vector 0 0 0 0 0 0 0 0 0\n",
+        "] key Close pressed\n",
+        "] Main loop ended\n",
+    }));
+    EXPECT_FALSE(has(text, "] view mode ")) << text;
+}
+
+// The start track cannot be loaded yet, so the run stays on the title
+// screen, which is not recorded as video; the audio recording file is
+// created; demos and skins in the home folder are listed.
+TEST_F(app_window_entry, start_track_recordings_demos_and_skins)
+{
+    fs::path home = folders.home_folder();
+    fs::create_directories(home / "demos");
+    std::ofstream(home / "demos" / "Test Run.sldemo") << "not read yet";
+    std::ofstream(home / "rider_body-red.png") << "x";
+    std::ofstream(home / "rider_body-red_norm.png") << "x";
+    fs::path audio = folders.root / "audio.raw";
+    ASSERT_TRUE(start({"--debug", "--lock-fps", "30", "--track", "hillside", "--record-audio",
+                       audio.string(), "--record-video"}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(finish(true), 0);
+
+    std::string text = log();
+    EXPECT_TRUE(lines_in_order(text, {
+        "] Skins: 2 rider bodies, 1 rider heads, 1 bikes (yz250fv2014-), 1 wheels\n",
+        "] demos/Test Run.sldemo -> Test Run\n",
+        "] Track choice: hillside\n",
+        "] Audio readback device not built yet\n",
+        "] Reset sequence not built yet: can't load track hillside\n",
+        kLoopStarted,
+        "] Closing audio\n",
+    }));
+    EXPECT_FALSE(has(text, "Audio output not built yet"));
+    EXPECT_TRUE(fs::exists(audio));
+    EXPECT_EQ(fs::file_size(audio), 0u);
+    EXPECT_EQ(read_whole_file(game.out), "");
+    EXPECT_EQ(read_whole_file(game.err), "");
+}
+
+// Online play needs the stock collision shapes, which are not shipped yet:
+// the first tic refuses the connection, once.
+TEST_F(app_window_entry, connecting_is_refused_without_the_stock_shapes)
+{
+    ASSERT_TRUE(start({"--debug", "--lock-fps", "30", "--connect", "scrubline:race.example.org"}));
+    ASSERT_TRUE(wait_for_log("] Fixed file mismatch\n", 10.0));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(finish(true), 0);
+    std::string text = log();
+    size_t first = text.find("] Fixed file mismatch\n");
+    EXPECT_EQ(text.find("] Fixed file mismatch\n", first + 1), std::string::npos) << text;
+    EXPECT_TRUE(has(text, "] Fixed file digest "));
+    EXPECT_TRUE(has(text, ": not stock\n"));
+}
