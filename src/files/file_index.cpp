@@ -33,8 +33,9 @@ int fold(unsigned char c)
     return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c;
 }
 
-// strcmp with every byte folded to lower case.
-int compare_names(const char* a, const char* b)
+}  // namespace
+
+int file_name_compare(const char* a, const char* b)
 {
     for (;; a++, b++) {
         int ca = fold(static_cast<unsigned char>(*a));
@@ -44,9 +45,11 @@ int compare_names(const char* a, const char* b)
     }
 }
 
+namespace {
+
 bool row_before(const IndexEntry& a, const IndexEntry& b)
 {
-    int order = compare_names(a.relative, b.relative);
+    int order = file_name_compare(a.relative, b.relative);
     return order != 0 ? order < 0 : a.rank < b.rank;
 }
 
@@ -122,7 +125,7 @@ bool list_folder(const std::string& directory, size_t root_length, int rank,
 bool ends_with_saf(const char* name)
 {
     size_t length = strlen(name);
-    return length > 4 && compare_names(name + length - 4, ".saf") == 0;
+    return length > 4 && file_name_compare(name + length - 4, ".saf") == 0;
 }
 
 // Adds a row per member of the archive at `path`; a malformed header adds
@@ -154,7 +157,7 @@ bool build_name_list()
     int kept = 0;
     for (int i = 0; i < g_index.count; i++) {
         const char* name = g_index.rows[i].relative;
-        if (kept == 0 || compare_names(names[kept - 1], name) != 0)
+        if (kept == 0 || file_name_compare(names[kept - 1], name) != 0)
             names[kept++] = name;
     }
     names[kept] = nullptr;
@@ -212,9 +215,9 @@ int file_index_find(const char* name)
         return -1;
     IndexEntry* end = g_index.rows + g_index.count;
     IndexEntry* row = std::lower_bound(g_index.rows, end, name, [](const IndexEntry& entry, const char* key) {
-        return compare_names(entry.relative, key) < 0;
+        return file_name_compare(entry.relative, key) < 0;
     });
-    if (row == end || compare_names(row->relative, name) != 0)
+    if (row == end || file_name_compare(row->relative, name) != 0)
         return -1;
     return int(row - g_index.rows);
 }

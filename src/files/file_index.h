@@ -36,6 +36,9 @@ struct FileIndex {
 // stream_open through the folders, but are not listed until the next run.
 const char* const* file_index_build();
 
+// The index's order of names: strcmp with every byte folded to lower case.
+int file_name_compare(const char* a, const char* b);
+
 // Row of the first (lowest-rank) entry named `name`, letter case ignored;
 // -1 when there is none or the index is not built.
 int file_index_find(const char* name);

@@ -29,22 +29,6 @@ constexpr const char* kTerrainSuffixes[] = {
     "/terrain.hf.gz.scram",
 };
 
-int fold(unsigned char c)
-{
-    return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c;
-}
-
-// strcmp with every byte folded to lower case.
-int compare_folded(const char* a, const char* b)
-{
-    for (;; a++, b++) {
-        int ca = fold(static_cast<unsigned char>(*a));
-        int cb = fold(static_cast<unsigned char>(*b));
-        if (ca != cb || ca == 0)
-            return ca - cb;
-    }
-}
-
 // The folder of a terrain file name, or nothing. Letter case is ignored as
 // everywhere in the file index, so "Track/Terrain.HF" is a track too.
 bool terrain_folder(const char* name, std::string& folder)
@@ -52,7 +36,7 @@ bool terrain_folder(const char* name, std::string& folder)
     size_t length = strlen(name);
     for (const char* suffix : kTerrainSuffixes) {
         size_t n = strlen(suffix);
-        if (length >= n && compare_folded(name + length - n, suffix) == 0) {
+        if (length >= n && file_name_compare(name + length - n, suffix) == 0) {
             const char* slash = strrchr(name, '/');
             folder.assign(name, size_t(slash - name));
             return true;
@@ -96,12 +80,12 @@ bool scan_tracks()
     // the index ignores letter case, possibly in more than one spelling;
     // those are all one track.
     std::sort(folders.begin(), folders.end(), [](const std::string& a, const std::string& b) {
-        int order = compare_folded(a.c_str(), b.c_str());
+        int order = file_name_compare(a.c_str(), b.c_str());
         return order != 0 ? order < 0 : a < b;
     });
     folders.erase(std::unique(folders.begin(), folders.end(),
                               [](const std::string& a, const std::string& b) {
-                                  return compare_folded(a.c_str(), b.c_str()) == 0;
+                                  return file_name_compare(a.c_str(), b.c_str()) == 0;
                               }),
                   folders.end());
 
@@ -120,7 +104,7 @@ bool scan_tracks()
     }
     // Stable, so tracks whose names differ only in case keep folder order.
     std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-        return compare_folded(a.display_name.c_str(), b.display_name.c_str()) < 0;
+        return file_name_compare(a.display_name.c_str(), b.display_name.c_str()) < 0;
     });
 
     for (Entry& entry : entries) {
@@ -156,7 +140,7 @@ int track_find(const char* folder)
     if (!folder)
         return -1;
     for (int i = 0; i < track_count(); i++)
-        if (compare_folded(g_tracks.folders[size_t(i)].c_str(), folder) == 0)
+        if (file_name_compare(g_tracks.folders[size_t(i)].c_str(), folder) == 0)
             return i;
     return -1;
 }
