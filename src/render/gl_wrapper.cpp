@@ -435,6 +435,12 @@ bool slgl_version_supported()
     return info.major > 3 || (info.major == 3 && info.minor >= 1) || (info.es && info.major >= 3);
 }
 
+bool slgl_ready()
+{
+    return gl.GetError && gl.GenTextures && gl.BindTexture && gl.DeleteTextures && gl.TexImage2D &&
+           gl.TexSubImage2D && gl.TexParameteri && gl.PixelStorei && gl.GetIntegerv;
+}
+
 bool slgl_create_default_textures()
 {
     struct Default {

@@ -226,6 +226,10 @@ bool slgl_init(void* (*get_proc)(const char* name));
 void slgl_log_info();
 // The game needs GL 3.1 or later (or ES 3); the caller refuses older ones.
 bool slgl_version_supported();
+// Whether slgl_init has loaded the entry points that create and fill
+// textures, so callers that also run without any GL (the texture loader in
+// tools and the server) can refuse an upload instead of calling nothing.
+bool slgl_ready();
 // Makes the three default textures (nearest filtering, clamped). False, with
 // one log line, when the GL refused them.
 bool slgl_create_default_textures();
