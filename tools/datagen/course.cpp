@@ -2,110 +2,82 @@
 
 #include <cmath>
 
-static double distance(Point2 a, Point2 b)
+namespace {
+
+// Spline points evaluated per control point span before resampling: enough
+// that straight lines between them follow the curve to well under 0.01 ft.
+const int kSpanSteps = 96;
+
+struct Dense {
+    double x, z, width;
+};
+
+Dense bspline(const PathPoint& p0, const PathPoint& p1, const PathPoint& p2, const PathPoint& p3, double t)
 {
-    double dx = b.x - a.x;
-    double dz = b.z - a.z;
-    return std::sqrt(dx * dx + dz * dz);
+    double t2 = t * t;
+    double t3 = t2 * t;
+    double b0 = (1.0 - t) * (1.0 - t) * (1.0 - t) / 6.0;
+    double b1 = (3.0 * t3 - 6.0 * t2 + 4.0) / 6.0;
+    double b2 = (-3.0 * t3 + 3.0 * t2 + 3.0 * t + 1.0) / 6.0;
+    double b3 = t3 / 6.0;
+    return Dense{b0 * p0.x + b1 * p1.x + b2 * p2.x + b3 * p3.x, b0 * p0.z + b1 * p1.z + b2 * p2.z + b3 * p3.z,
+                 b0 * p0.width + b1 * p1.width + b2 * p2.width + b3 * p3.width};
 }
 
-CoursePiece straight(double length)
+std::vector<Dense> lay_out(const std::vector<PathPoint>& points, bool closed)
 {
-    CoursePiece piece;
-    piece.length = length;
-    return piece;
-}
-
-CoursePiece arc(double radius, double degrees)
-{
-    CoursePiece piece;
-    piece.radius = radius;
-    piece.degrees = degrees;
-    return piece;
-}
-
-// Path points this far apart are so close to the true arc that straight
-// lines between them are as good as the arc itself.
-static const double kPlanResolution = 0.25;
-
-// Cosine and sine of a small angle by their series, which at these angles
-// (well under 0.01 radians) are exact to double precision and, unlike the
-// library functions, give the same bits everywhere.
-static void small_rotation(double angle, double& c, double& s)
-{
-    double a2 = angle * angle;
-    c = 1.0 - a2 / 2.0 + a2 * a2 / 24.0 - a2 * a2 * a2 / 720.0;
-    s = angle * (1.0 - a2 / 6.0 + a2 * a2 / 120.0 - a2 * a2 * a2 / 5040.0);
-}
-
-static std::vector<Point2> lay_out(Point2 start, double heading_x, double heading_z,
-                                   const std::vector<CoursePiece>& pieces)
-{
-    const double kPi = 3.14159265358979323846;
-    std::vector<Point2> path{start};
-    Point2 at = start;
-    double length = std::sqrt(heading_x * heading_x + heading_z * heading_z);
-    double hx = heading_x / length;
-    double hz = heading_z / length;
-    for (const CoursePiece& piece : pieces) {
-        if (piece.radius <= 0.0) {
-            int steps = int(std::ceil(piece.length / kPlanResolution));
-            Point2 from = at;
-            for (int k = 1; k <= steps; k++) {
-                double t = piece.length * k / steps;
-                at = Point2{from.x + hx * t, from.z + hz * t};
-                path.push_back(at);
-            }
-            continue;
-        }
-        double angle = piece.degrees * kPi / 180.0;
-        int steps = int(std::ceil(std::fabs(angle) * piece.radius / kPlanResolution));
-        double c, s;
-        small_rotation(angle / steps, c, s);
-        // The centre lies to the side the heading turns toward.
-        double side = angle > 0.0 ? 1.0 : -1.0;
-        Point2 centre{at.x - hz * piece.radius * side, at.z + hx * piece.radius * side};
-        double rx = at.x - centre.x;
-        double rz = at.z - centre.z;
-        for (int k = 1; k <= steps; k++) {
-            double nx = rx * c - rz * s;
-            double nz = rx * s + rz * c;
-            double nhx = hx * c - hz * s;
-            double nhz = hx * s + hz * c;
-            rx = nx;
-            rz = nz;
-            hx = nhx;
-            hz = nhz;
-            at = Point2{centre.x + rx, centre.z + rz};
-            path.push_back(at);
-        }
-        // Keep the heading a unit vector over many pieces.
-        double h = std::sqrt(hx * hx + hz * hz);
-        hx /= h;
-        hz /= h;
+    std::vector<PathPoint> q;
+    int n = int(points.size());
+    if (closed) {
+        // Span i runs between the influence of points i and i+1.
+        for (int i = 0; i < n + 3; i++)
+            q.push_back(points[size_t((i + n - 1) % n)]);
+    } else {
+        // Tripled end points pin the curve to them.
+        q.push_back(points.front());
+        q.push_back(points.front());
+        q.insert(q.end(), points.begin(), points.end());
+        q.push_back(points.back());
+        q.push_back(points.back());
     }
-    return path;
+    std::vector<Dense> dense;
+    int spans = int(q.size()) - 3;
+    for (int i = 0; i < spans; i++)
+        for (int k = 0; k < kSpanSteps; k++)
+            dense.push_back(bspline(q[size_t(i)], q[size_t(i + 1)], q[size_t(i + 2)], q[size_t(i + 3)],
+                                    double(k) / kSpanSteps));
+    if (closed)
+        dense.push_back(dense.front());
+    else
+        dense.push_back(bspline(q[size_t(spans - 1)], q[size_t(spans)], q[size_t(spans + 1)], q[size_t(spans + 2)], 1.0));
+    return dense;
 }
 
-Point2 course_plan_end(Point2 start, double heading_x, double heading_z, const std::vector<CoursePiece>& pieces)
+int wrap_index(int i, int count)
 {
-    return lay_out(start, heading_x, heading_z, pieces).back();
+    return ((i % count) + count) % count;
 }
 
-Course course_from_plan(Point2 start, double heading_x, double heading_z, const std::vector<CoursePiece>& pieces,
-                        double step)
-{
-    std::vector<Point2> dense = lay_out(start, heading_x, heading_z, pieces);
-    dense.back() = dense.front();
+}  // namespace
 
+Course course_from_spline(const std::vector<PathPoint>& points, bool closed, double step)
+{
+    std::vector<Dense> dense = lay_out(points, closed);
     std::vector<double> along(dense.size(), 0.0);
-    for (size_t i = 1; i < dense.size(); i++)
-        along[i] = along[i - 1] + distance(dense[i - 1], dense[i]);
+    for (size_t i = 1; i < dense.size(); i++) {
+        double dx = dense[i].x - dense[i - 1].x;
+        double dz = dense[i].z - dense[i - 1].z;
+        along[i] = along[i - 1] + std::sqrt(dx * dx + dz * dz);
+    }
 
     Course course;
+    course.closed = closed;
     course.length = along.back();
-    int samples = int(course.length / step + 0.5);
-    course.step = course.length / samples;
+    int intervals = int(course.length / step + 0.5);
+    if (intervals < 2)
+        intervals = 2;
+    course.step = course.length / intervals;
+    int samples = closed ? intervals : intervals + 1;
     course.samples.resize(size_t(samples));
     size_t j = 0;
     for (int i = 0; i < samples; i++) {
@@ -113,14 +85,28 @@ Course course_from_plan(Point2 start, double heading_x, double heading_z, const 
         while (j + 2 < dense.size() && along[j + 1] <= s)
             j++;
         double t = (s - along[j]) / (along[j + 1] - along[j]);
+        if (t > 1.0)
+            t = 1.0;
         CourseSample& sample = course.samples[size_t(i)];
         sample.x = dense[j].x + (dense[j + 1].x - dense[j].x) * t;
         sample.z = dense[j].z + (dense[j + 1].z - dense[j].z) * t;
+        sample.width = dense[j].width + (dense[j + 1].width - dense[j].width) * t;
         sample.s = s;
     }
+    if (!closed) {
+        course.samples.back().x = points.back().x;
+        course.samples.back().z = points.back().z;
+        course.samples.back().width = points.back().width;
+    }
+
+    auto neighbour = [&](int i) -> const CourseSample& {
+        if (closed)
+            return course.samples[size_t(wrap_index(i, samples))];
+        return course.samples[size_t(i < 0 ? 0 : (i >= samples ? samples - 1 : i))];
+    };
     for (int i = 0; i < samples; i++) {
-        const CourseSample& before = course.samples[size_t((i + samples - 1) % samples)];
-        const CourseSample& after = course.samples[size_t((i + 1) % samples)];
+        const CourseSample& before = neighbour(i - 1);
+        const CourseSample& after = neighbour(i + 1);
         double dx = after.x - before.x;
         double dz = after.z - before.z;
         double length = std::sqrt(dx * dx + dz * dz);
@@ -128,8 +114,8 @@ Course course_from_plan(Point2 start, double heading_x, double heading_z, const 
         course.samples[size_t(i)].tz = dz / length;
     }
     for (int i = 0; i < samples; i++) {
-        const CourseSample& before = course.samples[size_t((i + samples - 1) % samples)];
-        const CourseSample& after = course.samples[size_t((i + 1) % samples)];
+        const CourseSample& before = neighbour(i - 1);
+        const CourseSample& after = neighbour(i + 1);
         // The sine of the turn over two steps, which for these small angles is the angle.
         double turn = before.tx * after.tz - before.tz * after.tx;
         course.samples[size_t(i)].curvature = turn / (2.0 * course.step);
@@ -139,6 +125,8 @@ Course course_from_plan(Point2 start, double heading_x, double heading_z, const 
 
 double course_wrap(const Course& course, double ds)
 {
+    if (!course.closed)
+        return ds;
     double half = course.length * 0.5;
     while (ds >= half)
         ds -= course.length;
@@ -170,8 +158,14 @@ std::vector<double> course_smooth(const Course& course, const std::vector<double
     std::vector<double> out(values.size(), 0.0);
     for (int i = 0; i < count; i++) {
         double sum = 0.0;
-        for (int k = -reach; k <= reach; k++)
-            sum += values[size_t(((i + k) % count + count) % count)];
+        for (int k = -reach; k <= reach; k++) {
+            int j = i + k;
+            if (course.closed)
+                j = wrap_index(j, count);
+            else
+                j = j < 0 ? 0 : (j >= count ? count - 1 : j);
+            sum += values[size_t(j)];
+        }
         out[size_t(i)] = sum / double(2 * reach + 1);
     }
     return out;
@@ -181,23 +175,31 @@ double course_value_at(const Course& course, const std::vector<double>& values, 
 {
     int count = int(values.size());
     double position = s / course.step;
+    if (!course.closed) {
+        if (position <= 0.0)
+            return values.front();
+        if (position >= double(count - 1))
+            return values.back();
+    }
     double whole = std::floor(position);
     double t = position - whole;
-    int i = ((int(whole) % count) + count) % count;
-    int next = (i + 1) % count;
+    int i = wrap_index(int(whole), count);
+    int next = course.closed ? (i + 1) % count : (i + 1 < count ? i + 1 : i);
     return values[size_t(i)] + (values[size_t(next)] - values[size_t(i)]) * t;
 }
 
-std::vector<CourseProjection> course_project(const Course& course, const std::vector<double>& half_widths,
-                                             double reach, int size, double spacing)
+std::vector<CourseProjection> course_project(const Course& course, double reach, int size, double spacing)
 {
     std::vector<CourseProjection> out(size_t(size) * size_t(size));
+    // Squared distance of each slot's current foot point, to compare without roots.
+    std::vector<float> nearest(out.size(), 0.0f);
     int count = int(course.samples.size());
-    for (int i = 0; i < count; i++) {
+    int segments = course.closed ? count : count - 1;
+    for (int i = 0; i < segments; i++) {
         const CourseSample& a = course.samples[size_t(i)];
         const CourseSample& b = course.samples[size_t((i + 1) % count)];
-        double wa = half_widths[size_t(i)];
-        double wb = half_widths[size_t((i + 1) % count)];
+        double wa = 0.5 * a.width;
+        double wb = 0.5 * b.width;
         double limit = (wa > wb ? wa : wb) + reach;
         double ex = b.x - a.x;
         double ez = b.z - a.z;
@@ -211,37 +213,38 @@ std::vector<CourseProjection> course_project(const Course& course, const std::ve
         int c1 = int(std::floor(highx / spacing));
         int r0 = int(std::ceil(lowz / spacing));
         int r1 = int(std::floor(highz / spacing));
-        if (c0 < 0)
-            c0 = 0;
-        if (r0 < 0)
-            r0 = 0;
-        if (c1 > size - 1)
-            c1 = size - 1;
-        if (r1 > size - 1)
-            r1 = size - 1;
+        c0 = c0 < 0 ? 0 : c0;
+        r0 = r0 < 0 ? 0 : r0;
+        c1 = c1 > size - 1 ? size - 1 : c1;
+        r1 = r1 > size - 1 ? size - 1 : r1;
         for (int r = r0; r <= r1; r++) {
+            double pz = r * spacing - a.z;
             for (int c = c0; c <= c1; c++) {
                 double px = c * spacing - a.x;
-                double pz = r * spacing - a.z;
                 double t = (px * ex + pz * ez) / length2;
-                if (t < 0.0)
-                    t = 0.0;
-                if (t > 1.0)
-                    t = 1.0;
+                // An open course's first and last segments run on past its
+                // ends, so that it ends square rather than round.
+                double low = !course.closed && i == 0 ? t : 0.0;
+                double high = !course.closed && i == segments - 1 ? t : 1.0;
+                t = t < low ? low : (t > high ? high : t);
                 double dx = px - ex * t;
                 double dz = pz - ez * t;
-                double d = std::sqrt(dx * dx + dz * dz);
-                double edge = d - (wa + (wb - wa) * t);
-                if (edge > reach)
+                double d2 = dx * dx + dz * dz;
+                if (d2 > limit * limit)
                     continue;
-                CourseProjection& slot = out[size_t(r) * size_t(size) + size_t(c)];
-                if (slot.segment >= 0 && std::fabs(slot.side) <= d)
+                size_t index = size_t(r) * size_t(size) + size_t(c);
+                CourseProjection& slot = out[index];
+                if (slot.segment >= 0 && double(nearest[index]) <= d2)
+                    continue;
+                double d = std::sqrt(d2);
+                if (d - (wa + (wb - wa) * t) > reach)
                     continue;
                 // Side from the segment's own direction keeps the sign steady across its length.
-                double cross = (ex * pz - ez * px) / length;
+                double cross = ex * pz - ez * px;
                 slot.segment = i;
-                slot.s = a.s + length * t;
-                slot.side = cross < 0.0 ? -d : d;
+                slot.s = float(a.s + length * t);
+                slot.side = float(cross < 0.0 ? -d : d);
+                nearest[index] = float(d2);
             }
         }
     }

@@ -5,6 +5,8 @@
 // base_archive_digest.h" with the digest that the start-up data check expects.
 // The output is byte-identical on every run and machine.
 #include "archive.h"
+#include "textures.h"
+#include "track_build.h"
 #include "track_hillside.h"
 
 #include "files/digest.h"
@@ -17,11 +19,10 @@
 // The start-up check digests this much of the base archive.
 static const size_t kCheckedPrefix = 1048576;
 
-// Every member, in a fixed order. New kinds of content get their own
-// add_... function and a line here.
+// Every member, in a fixed order: the shared textures, then each track.
 static bool assemble(Archive& archive)
 {
-    return add_hillside_track(archive);
+    return add_shared_textures(archive) && add_track(archive, hillside_description());
 }
 
 static std::string digest_header(const Bytes& release)

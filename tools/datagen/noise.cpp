@@ -84,6 +84,43 @@ double fractal_noise(double x, double y, uint32_t seed, int octaves, double gain
     return sum / total;
 }
 
+double periodic_noise(double x, double y, int period_x, int period_y, uint32_t seed)
+{
+    double fx = std::floor(x);
+    double fy = std::floor(y);
+    int32_t ix = int32_t(fx);
+    int32_t iy = int32_t(fy);
+    double u = fade(x - fx);
+    double v = fade(y - fy);
+    int32_t x0 = ((ix % period_x) + period_x) % period_x;
+    int32_t y0 = ((iy % period_y) + period_y) % period_y;
+    int32_t x1 = (x0 + 1) % period_x;
+    int32_t y1 = (y0 + 1) % period_y;
+    double a = lattice_value(x0, y0, seed);
+    double b = lattice_value(x1, y0, seed);
+    double c = lattice_value(x0, y1, seed);
+    double d = lattice_value(x1, y1, seed);
+    double top = a + (b - a) * u;
+    double bottom = c + (d - c) * u;
+    return top + (bottom - top) * v;
+}
+
+double periodic_fractal(double x, double y, int period_x, int period_y, uint32_t seed, int octaves, double gain)
+{
+    double sum = 0.0;
+    double amplitude = 1.0;
+    double total = 0.0;
+    double frequency = 1.0;
+    for (int i = 0; i < octaves; i++) {
+        sum += amplitude *
+               periodic_noise(x * frequency, y * frequency, period_x << i, period_y << i, seed + uint32_t(i) * 7919u);
+        total += amplitude;
+        amplitude *= gain;
+        frequency *= 2.0;
+    }
+    return sum / total;
+}
+
 double clamp01(double t)
 {
     return t < 0.0 ? 0.0 : (t > 1.0 ? 1.0 : t);
@@ -98,4 +135,29 @@ double smoothstep(double edge0, double edge1, double x)
 double lerp(double a, double b, double t)
 {
     return a + (b - a) * t;
+}
+
+void sin_cos_degrees(double degrees, double& sine, double& cosine)
+{
+    const double kPi = 3.14159265358979323846;
+    double a = degrees * kPi / 180.0;
+    double a2 = a * a;
+    // Twelve terms of each series reach double precision for |a| <= pi/2.
+    double s = 0.0, c = 0.0;
+    double term_s = a, term_c = 1.0;
+    for (int k = 0; k < 12; k++) {
+        s += term_s;
+        c += term_c;
+        term_s *= -a2 / double((2 * k + 2) * (2 * k + 3));
+        term_c *= -a2 / double((2 * k + 1) * (2 * k + 2));
+    }
+    sine = s;
+    cosine = c;
+}
+
+double tan_degrees(double degrees)
+{
+    double s, c;
+    sin_cos_degrees(degrees, s, c);
+    return s / c;
 }

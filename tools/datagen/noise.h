@@ -27,7 +27,20 @@ double value_noise(double x, double y, uint32_t seed);
 // `gain` times the amplitude of the one before; normalised to about [-1, 1].
 double fractal_noise(double x, double y, uint32_t seed, int octaves, double gain);
 
+// Periodic lattice noise in [-1, 1]: the lattice repeats every period_x
+// cells along x and period_y along y, so a texture made from it tiles
+// seamlessly.
+double periodic_noise(double x, double y, int period_x, int period_y, uint32_t seed);
+// Octaves of periodic noise, each at twice the frequency (and periods) of
+// the one before; normalised to about [-1, 1].
+double periodic_fractal(double x, double y, int period_x, int period_y, uint32_t seed, int octaves, double gain);
+
 double clamp01(double t);
 // 0 below edge0, 1 above edge1, cubic in between.
 double smoothstep(double edge0, double edge1, double x);
 double lerp(double a, double b, double t);
+
+// Sine and cosine of an angle in degrees (within +-90) by their series, in
+// plain arithmetic, so that results do not depend on the maths library.
+void sin_cos_degrees(double degrees, double& sine, double& cosine);
+double tan_degrees(double degrees);

@@ -1,6 +1,5 @@
-// "hillside": a motocross course in a bowl of rolling hills.
+// "hillside": an outdoor motocross track on a rolling hillside.
 #pragma once
-#include "archive.h"
+#include "course_description.h"
 
-// Adds the "hillside/" track folder: its display name and its ground.
-bool add_hillside_track(Archive& archive);
+CourseDescription hillside_description();
