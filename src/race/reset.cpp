@@ -1,0 +1,235 @@
+// The reset sequence. Built so far: the status texts, keeping or freeing the
+// loaded track, the track digest, the lighting, the terrain, the loading
+// delay report, the free camera's place and the working-set request. Every
+// other step logs once per run that it is not built yet.
+#include "race/reset.h"
+
+#include "files/alloc.h"
+#include "files/digest.h"
+#include "files/stream.h"
+#include "platform/log.h"
+#include "race/lighting.h"
+#include "race/race_messages.h"
+#include "race/status.h"
+#include "race/track_list.h"
+#include "terrain/terrain.h"
+
+#include <cstdio>
+#include <cstring>
+
+TrackState g_track;
+
+const char* const kScannedTrackFileNames[kScannedTrackFiles] = {
+    "terrain.hf", "terrain.png", "texturelist", "tilemap", "nofrills.js", "tileinfo",
+};
+
+namespace {
+
+constexpr int kNameSize = kTrackFolderSize + 64;
+constexpr float kFreeCameraHeight = 5.0f;
+constexpr float kStartSpacing = 5.0f;  // between riders lined up without gates
+
+// The steps that are not built yet, each noted once per run.
+enum Note : uint32_t {
+    kNoteSeries = 1u << 0,
+    kNoteRoster = 1u << 1,
+    kNoteLines = 1u << 2,
+    kNoteRiders = 1u << 3,
+    kNoteClock = 1u << 4,
+    kNoteDemoTrack = 1u << 5,
+    kNoteScript = 1u << 6,
+    kNoteTextureMemory = 1u << 7,
+    kNoteTimingGates = 1u << 8,
+    kNoteFlaggers = 1u << 9,
+    kNoteBillboards = 1u << 10,
+    kNoteStatues = 1u << 11,
+    kNoteMap = 1u << 12,
+    kNoteCameras = 1u << 13,
+    kNoteLineup = 1u << 14,
+    kNoteBikes = 1u << 15,
+    kNoteRaceStart = 1u << 16,
+};
+
+void note(Note which, const char* text)
+{
+    if (g_track.notes_said & which)
+        return;
+    g_track.notes_said |= which;
+    koru_log("%s", text);
+}
+
+void unload_track()
+{
+    terrain_free();
+    lighting_reset();
+    g_track.loaded = false;
+    g_track.folder[0] = '\0';
+    g_track.display_name[0] = '\0';
+    g_track.digest[0] = '\0';
+}
+
+// Steps 8 to 18: the track's files, in order. False when the terrain could
+// not be loaded; the track is then unloaded.
+bool load_track(const char* folder, int verbosity)
+{
+    // 8.
+    if (!folder || !*folder || strlen(folder) >= sizeof g_track.folder) {
+        koru_log("No track folder to load\n");
+        return false;
+    }
+    snprintf(g_track.folder, sizeof g_track.folder, "%s", folder);
+    g_track.loaded = true;
+    int listed = track_find(folder);
+    snprintf(g_track.display_name, sizeof g_track.display_name, "%s",
+             listed >= 0 ? track_display_name(listed) : folder);
+
+    // 9.
+    Ripemd160 digest;
+    ripemd160_begin(digest);
+    for (const char* file : kScannedTrackFileNames) {
+        loading_progress("Scanning");
+        track_digest_add_file(digest, folder, file);
+    }
+    show_status_done("Scanning", false);
+    if (verbosity > 0)
+        koru_log("Loading '@%s/'\n", folder);
+
+    // 10.
+    char name[kNameSize];
+    snprintf(name, sizeof name, "@%s/lighting", folder);
+    read_lighting(name);
+
+    // 11.
+    if (!terrain_load(folder)) {
+        unload_track();
+        return false;
+    }
+    if (verbosity > 0)
+        note(kNoteTextureMemory, "Texture memory count not built yet\n");
+
+    // 12.
+    track_digest_add_file(digest, folder, "timing_gates");
+    note(kNoteTimingGates, "Timing gates and flying dirt not built yet: \"timing_gates\" only digested\n");
+    // 13, 14.
+    note(kNoteFlaggers, "Flaggers not built yet\n");
+    note(kNoteBillboards, "Billboards not built yet\n");
+    // 15.
+    track_digest_add_file(digest, folder, "statues");
+    // 16, 17. Without the statues' reader their model files cannot be
+    // named, so the digest of a track with statues lacks them.
+    note(kNoteStatues, "Statues not built yet: \"statues\" only digested, its models not\n");
+    note(kNoteMap, "Map picture, statue collision cells and editor not built yet\n");
+    ripemd160_end(digest, g_track.digest);
+    if (verbosity > 0)
+        koru_log("Track digest %s\n", g_track.digest);
+    // 18.
+    note(kNoteCameras, "Track cameras not built yet\n");
+    return true;
+}
+
+// Steps 19 to 30, for a loaded track.
+void line_up()
+{
+    // 19 to 23.
+    note(kNoteLineup, "Line-up, viewed rider and robot lines not built yet\n");
+    note(kNoteBikes, "Rider slots not built yet: no bikes loaded\n");
+    // 24 to 26.
+    note(kNoteRaceStart, "Track script, texture clean-up, lap targets and time trial not built yet\n");
+
+    // 27.
+    koru_log("Max loading delay was %f (%s)\n", g_status.longest_gap, g_status.longest_gap_text);
+    // 28, 29 need riders. 30: with no rider yet, the free camera goes where
+    // the first rider would line up.
+    float position[3];
+    float heading = 0.0f;
+    start_position_without_gates(*g_terrain, 0, position, &heading);
+    g_track.camera_position[0] = position[0];
+    g_track.camera_position[1] = position[1] + kFreeCameraHeight;
+    g_track.camera_position[2] = position[2];
+    g_track.camera_yaw = heading;
+    raise_working_set();
+}
+
+}  // namespace
+
+bool track_digest_add_file(Ripemd160& digest, const char* folder, const char* file)
+{
+    char name[kNameSize];
+    snprintf(name, sizeof name, "@%s/%s", folder, file);
+    DataStream* stream = stream_open(name, "rb");
+    if (!stream)
+        return false;
+    unsigned char buffer[16384];
+    for (;;) {
+        size_t got = stream_read(stream, buffer, sizeof buffer);
+        if (got == 0)
+            break;
+        ripemd160_add(digest, buffer, got);
+    }
+    stream_close(stream);
+    return true;
+}
+
+void start_position_without_gates(const Terrain& terrain, int slot, float position[3], float* heading)
+{
+    float middle = terrain.extent * 0.5f;
+    position[0] = middle + float(slot) * kStartSpacing;
+    position[2] = middle;
+    position[1] = terrain_height(terrain, position[0], position[2]);
+    *heading = 0.0f;
+}
+
+void track_force_reload()
+{
+    g_track.reload_forced = true;
+}
+
+void track_free()
+{
+    unload_track();
+}
+
+bool reset_race(const ResetRequest& request)
+{
+    TerrainReporting reporting{race_message_hook(), show_status, request.verbosity};
+    terrain_set_reporting(reporting);
+
+    // 1.
+    note(kNoteSeries, "Points series not built yet: no event to close\n");
+    show_status("Resetting...");
+    koru_log("Resetting\n");
+    status_restart_gap_measure();
+    // 2.
+    note(kNoteRoster, "Robot roster not built yet: nothing to shuffle\n");
+    // 3.
+    show_status_logged("Remembering lines");
+    note(kNoteLines, "Robot lines and demo files not built yet: nothing saved or closed\n");
+    show_status_done("Remembering lines", true);
+    // 4.
+    show_status_logged("Cleaning up");
+    koru_log("Deallocating bikes\n");
+    note(kNoteRiders, "Rider slots not built yet: no riders to free\n");
+    koru_log("Finished deallocating bikes\n");
+    show_status_done("Cleaning up", true);
+    // 5. Offline, the track is the Track setting's, or a played demo's.
+    note(kNoteClock, "Race clock not built yet\n");
+    if (request.playback)
+        note(kNoteDemoTrack, "Demo reader not built yet: playback loads the Track setting's track\n");
+    const char* folder = request.track_folder;
+    // 6.
+    note(kNoteScript, "Script host not built yet: no script to release\n");
+
+    // 7. The same track again keeps what is loaded.
+    bool keep = g_track.loaded && folder && strcmp(folder, g_track.folder) == 0 && !g_track.reload_forced;
+    if (!keep) {
+        if (g_track.loaded) {
+            koru_log("Deallocating track\n");
+            unload_track();
+            g_track.reload_forced = false;
+        }
+        if (!load_track(folder, request.verbosity))
+            return false;
+    }
+    line_up();
+    return true;
+}

@@ -1,0 +1,61 @@
+// The reset sequence: the one routine every new race, demo playback, time
+// trial and forced reload goes through. It keeps or reloads the track (its
+// files in a fixed order, with the track digest over them) and then lines
+// the riders up; the parts of the sequence whose subsystems do not exist
+// yet say so in the log, once each per run.
+#pragma once
+#include <cstdint>
+
+struct Ripemd160;
+struct Terrain;
+
+constexpr int kRiderSlots = 160;
+constexpr int kTrackFolderSize = 512;
+
+// What a reset is asked to do.
+struct ResetRequest {
+    const int32_t* lineup;     // kRiderSlots line-up codes, or null for a time trial
+    bool playback;             // a demo is being played
+    bool record_demo;
+    int32_t race_tics;         // race length in tics; 0 races by laps
+    int32_t laps;
+    int32_t robot_skill;       // 0 Novice, 1 Amateur, 2 Expert
+    const char* track_folder;  // the folder of the Track setting
+    int verbosity;             // "--debug" 1, "--super-debug" 2
+};
+
+// The loaded track, from one reset to the next.
+struct TrackState {
+    bool loaded;
+    char folder[kTrackFolderSize];
+    char display_name[kTrackFolderSize];
+    char digest[41];      // RIPEMD-160 of the track files, "" before it is complete
+    bool reload_forced;   // the next reset reads the track again even if it is the same
+    // Where the free camera goes after a reset: 5 ft above the first start
+    // position, turned the way a rider there faces (yaw 0 looks along -z).
+    float camera_position[3];
+    float camera_yaw;
+    uint32_t notes_said;  // the not-built notes already logged this run
+};
+
+extern TrackState g_track;
+
+// Runs the reset sequence. True when a track is loaded afterwards; false when
+// the track could not be loaded, in which case no track is loaded at all.
+bool reset_race(const ResetRequest& request);
+// The next reset reloads the track even when it is the loaded one.
+void track_force_reload();
+// Frees the loaded track (terrain and lighting); shutdown calls it.
+void track_free();
+
+// Where slot `slot` lines up when the track has no start gates: across the
+// middle of the ground 5 ft apart, on the ground, with heading 0.
+void start_position_without_gates(const Terrain& terrain, int slot, float position[3], float* heading);
+
+// The track files that go into the track digest while the track is scanned,
+// in their order; "timing_gates" and "statues" follow later in the load.
+constexpr int kScannedTrackFiles = 6;
+extern const char* const kScannedTrackFileNames[kScannedTrackFiles];
+// Feeds "@<folder>/<file>" into the digest; a file that cannot be opened
+// adds nothing. False when it could not be opened.
+bool track_digest_add_file(Ripemd160& digest, const char* folder, const char* file);

@@ -1,0 +1,364 @@
+// The reset sequence's track loading against real track folders, and
+// against every track of the generated release.
+#include "race/reset.h"
+
+#include "../files/file_test_support.h"
+#include "files/alloc.h"
+#include "files/digest.h"
+#include "files/folders.h"
+#include "files/stream.h"
+#include "race/lighting.h"
+#include "race/race_messages.h"
+#include "race/status.h"
+#include "race/track_list.h"
+#include "render/image.h"
+#include "terrain/terrain.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> g_posted;
+
+void catch_line(const char* line)
+{
+    g_posted.emplace_back(line);
+}
+
+// n = 1: 5 x 5 samples 4 ft apart, heights 0 to 8 rising along x.
+std::string small_terrain()
+{
+    std::string out = "1 4 0 8\n:";
+    for (int r = 0; r < 5; r++) {
+        for (int c = 0; c < 5; c++) {
+            uint16_t v = uint16_t(c * 16383);
+            out += char(v & 0xFF);
+            out += char(v >> 8);
+        }
+    }
+    return out;
+}
+
+const std::string kTileinfo = "texture dirt.png\naddtile\n";
+const std::string kTilemap(4, '\0');
+
+std::string digest_of(const std::string& bytes)
+{
+    char hex[41];
+    ripemd160_hex(bytes.data(), bytes.size(), hex);
+    return hex;
+}
+
+size_t count_of(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        count++;
+    return count;
+}
+
+class Reset : public FileLayerTest {
+protected:
+    void SetUp() override
+    {
+        FileLayerTest::SetUp();
+        g_posted.clear();
+        race_set_message_hook(catch_line);
+        g_track = TrackState{};
+    }
+    void TearDown() override
+    {
+        track_free();
+        free_tracks();
+        race_set_message_hook(nullptr);
+        terrain_set_reporting(TerrainReporting{});
+        FileLayerTest::TearDown();
+    }
+
+    void write_track(const std::string& folder, const std::vector<std::pair<std::string, std::string>>& files)
+    {
+        for (const auto& [name, contents] : files)
+            write_file(data + folder + "/" + name, contents);
+    }
+
+    static bool reset(const char* folder, int verbosity = 0)
+    {
+        ResetRequest request{};
+        request.track_folder = folder;
+        request.laps = 1000;
+        request.verbosity = verbosity;
+        return reset_race(request);
+    }
+};
+
+TEST_F(Reset, LoadsTheTrackInOrderAndDigestsItsFiles)
+{
+    std::string hf = small_terrain();
+    write_track("t", {{"terrain.hf", hf},
+                      {"texturelist", "grass.png\n"},
+                      {"tilemap", kTilemap},
+                      {"nofrills.js", "// script\n"},
+                      {"tileinfo", kTileinfo},
+                      {"lighting", "near_plane 0.5\n"},
+                      {"timing_gates", "gates\n"},
+                      {"statues", "statues\n"},
+                      {"desc", "Test Track\n"}});
+    ASSERT_TRUE(scan_tracks());
+    ASSERT_TRUE(reset("t", 1));
+
+    EXPECT_TRUE(g_track.loaded);
+    EXPECT_STREQ(g_track.folder, "t");
+    EXPECT_STREQ(g_track.display_name, "Test Track");
+    ASSERT_NE(g_terrain, nullptr);
+    EXPECT_EQ(g_terrain->surface_count, 1) << "tileinfo wins over texturelist";
+    EXPECT_FLOAT_EQ(g_lighting.lighting.near_plane, 0.5f);
+    // "terrain.png" is missing and adds nothing; "lighting", "desc" are not digested.
+    EXPECT_EQ(std::string(g_track.digest),
+              digest_of(hf + "grass.png\n" + kTilemap + "// script\n" + kTileinfo + "gates\n" + "statues\n"));
+
+    // The free camera: 5 ft above the middle of the ground, where the first
+    // rider lines up without start gates, facing heading 0.
+    EXPECT_FLOAT_EQ(g_track.camera_position[0], 8.0f);
+    EXPECT_FLOAT_EQ(g_track.camera_position[2], 8.0f);
+    EXPECT_FLOAT_EQ(g_track.camera_position[1], terrain_height(*g_terrain, 8.0f, 8.0f) + 5.0f);
+    EXPECT_NEAR(g_track.camera_position[1], 9.0f, 1e-3f);
+    EXPECT_EQ(g_track.camera_yaw, 0.0f);
+    EXPECT_TRUE(g_posted.empty());
+
+    std::string log = log_text();
+    const char* in_order[] = {"Resetting\n",        "Remembering lines\n", "Remembering lines...done\n",
+                              "Cleaning up\n",      "Deallocating bikes\n", "Finished deallocating bikes\n",
+                              "Cleaning up...done\n", "Loading '@t/'\n",    "Loading lighting\n",
+                              "Loading lighting...done\n", "Track digest ", "Max loading delay was "};
+    size_t at = 0;
+    for (const char* line : in_order) {
+        size_t found = log.find(line, at);
+        EXPECT_NE(found, std::string::npos) << line;
+        if (found != std::string::npos)
+            at = found;
+    }
+    EXPECT_STREQ(g_status.text, "Loading tilemap") << "the terrain's last loading text";
+}
+
+TEST_F(Reset, TheDigestTakesTheFilesThatArePresentInTheirStoredForm)
+{
+    std::string hf = small_terrain();
+    struct {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> extra;
+        std::string digested;  // after terrain.hf
+    } cases[] = {
+        {"only what loading needs", {{"tileinfo", kTileinfo}, {"tilemap", kTilemap}}, kTilemap + kTileinfo},
+        {"a compressed tilemap counts as its contents",
+         {{"tileinfo", kTileinfo}, {"tilemap.gz", gzip_of(kTilemap)}, {"statues", "s"}},
+         kTilemap + kTileinfo + "s"},
+        {"an image and gates",
+         {{"terrain.png", "png bytes"}, {"texturelist", "a.png\n"}, {"tilemap", kTilemap}, {"timing_gates", "g"}},
+         "png bytes" + std::string("a.png\n") + kTilemap + "g"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        track_free();
+        std::string folder = "case" + std::to_string(&c - cases);
+        write_track(folder, {{"terrain.hf", hf}});
+        write_track(folder, c.extra);
+        ASSERT_TRUE(reset(folder.c_str()));
+        EXPECT_EQ(std::string(g_track.digest), digest_of(hf + c.digested));
+    }
+
+    Ripemd160 digest;
+    ripemd160_begin(digest);
+    EXPECT_TRUE(track_digest_add_file(digest, "case0", "tileinfo"));
+    EXPECT_FALSE(track_digest_add_file(digest, "case0", "nofrills.js"));
+    char hex[41];
+    ripemd160_end(digest, hex);
+    EXPECT_EQ(std::string(hex), digest_of(kTileinfo)) << "a missing file adds nothing";
+}
+
+TEST_F(Reset, TheSameTrackIsKeptUnlessAReloadIsForced)
+{
+    write_track("t", {{"terrain.hf", small_terrain()}, {"tileinfo", kTileinfo}, {"tilemap", kTilemap}});
+    write_track("u", {{"terrain.hf", small_terrain()}, {"tileinfo", kTileinfo}, {"tilemap", kTilemap}});
+    ASSERT_TRUE(reset("t"));
+    ASSERT_TRUE(reset("t"));
+    std::string log = log_text();
+    EXPECT_EQ(count_of(log, "Resetting\n"), 2u);
+    EXPECT_EQ(count_of(log, "Loading lighting\n"), 1u) << "the second reset keeps the loaded track";
+    EXPECT_EQ(count_of(log, "Deallocating track\n"), 0u);
+
+    track_force_reload();
+    ASSERT_TRUE(reset("t"));
+    log = log_text();
+    EXPECT_EQ(count_of(log, "Deallocating track\n"), 1u);
+    EXPECT_EQ(count_of(log, "Loading lighting\n"), 2u);
+    EXPECT_FALSE(g_track.reload_forced);
+
+    ASSERT_TRUE(reset("u"));
+    EXPECT_STREQ(g_track.folder, "u");
+    EXPECT_STREQ(g_track.display_name, "u") << "a folder not in the track list is its own name";
+    EXPECT_EQ(count_of(log_text(), "Deallocating track\n"), 2u);
+
+    // Steps that are not built yet say so once a run, not once a reset.
+    EXPECT_EQ(count_of(log_text(), "Rider slots not built yet: no riders to free\n"), 1u);
+}
+
+TEST_F(Reset, ATrackThatDoesNotLoadLeavesNoTrack)
+{
+    write_track("good", {{"terrain.hf", small_terrain()}, {"tileinfo", kTileinfo}, {"tilemap", kTilemap},
+                         {"lighting", "near_plane 0.5\nflare_point [ 1 1 1 ]\n"}});
+    write_track("bad", {{"terrain.hf", "1 4 0\n"}, {"tileinfo", kTileinfo}, {"tilemap", kTilemap}});
+    struct {
+        const char* folder;
+        std::vector<std::string> posted;
+    } cases[] = {
+        {"bad", {"Bad height field parameters", "Error reading heights"}},
+        {"missing", {"Can't open '@missing/terrain.hf'"}},
+        {nullptr, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder ? c.folder : "no folder");
+        ASSERT_TRUE(reset("good"));
+        EXPECT_EQ(g_lighting.flare_count, 1);
+        g_posted.clear();
+        EXPECT_FALSE(reset(c.folder));
+        EXPECT_FALSE(g_track.loaded);
+        EXPECT_STREQ(g_track.folder, "");
+        EXPECT_STREQ(g_track.digest, "");
+        EXPECT_EQ(g_terrain, nullptr);
+        EXPECT_EQ(g_lighting.flare_count, 0) << "the old track's lighting went with it";
+        EXPECT_FLOAT_EQ(g_lighting.lighting.near_plane, 0.25f);
+        EXPECT_EQ(g_posted, c.posted);
+    }
+}
+
+// Every track of the generated release, read from the base archive in the
+// build folder.
+class ReleaseReset : public Reset {
+protected:
+    void SetUp() override
+    {
+        Reset::SetUp();
+        setenv("SL_HOME", SL_BUILD_DIR, 1);
+        search_folders_reset();
+    }
+
+    static bool exists(const std::string& name)
+    {
+        DataStream* stream = stream_open(name.c_str(), "rb");
+        stream_close(stream);
+        return stream != nullptr;
+    }
+
+    static std::string contents(const std::string& name)
+    {
+        std::optional<std::string> text = read_data(name.c_str());
+        return text ? *text : std::string();
+    }
+};
+
+TEST_F(ReleaseReset, EveryTrackLoadsOrLacksItsSurfaceFiles)
+{
+    ASSERT_TRUE(scan_tracks());
+    ASSERT_GE(track_count(), 1);
+    for (int i = 0; i < track_count(); i++) {
+        std::string folder = track_folder(i);
+        SCOPED_TRACE(folder);
+        std::string at = "@" + folder + "/";
+        bool surfaces = (exists(at + "tileinfo") || exists(at + "texturelist")) && exists(at + "tilemap");
+        g_posted.clear();
+        bool loaded = reset(folder.c_str());
+        EXPECT_EQ(loaded, surfaces);
+        if (!loaded) {
+            std::string lacking = exists(at + "tileinfo") || exists(at + "texturelist") ? "tilemap" : "texturelist";
+            EXPECT_EQ(g_posted, std::vector<std::string>{"Can't open '" + at + lacking + "'"});
+            EXPECT_EQ(g_terrain, nullptr);
+            continue;
+        }
+
+        const Terrain& t = *g_terrain;
+        // The header as the file gives it, and the samples when they are inline.
+        std::string hf = contents(at + "terrain.hf");
+        int exponent = 0;
+        float spacing = 0, lowest = 0, highest = 0;
+        int used = 0;
+        ASSERT_EQ(sscanf(hf.c_str(), "%d %f %f %f %n", &exponent, &spacing, &lowest, &highest, &used), 4);
+        EXPECT_EQ(t.size_exponent, exponent);
+        EXPECT_EQ(t.samples, (2 << exponent) + 1);
+        EXPECT_EQ(t.spacing, spacing);
+        EXPECT_EQ(t.lowest, lowest);
+        EXPECT_EQ(t.highest, highest);
+        size_t count = size_t(t.samples) * size_t(t.samples);
+        if (size_t(used) < hf.size() && hf[size_t(used)] == ':') {
+            std::string samples = hf.substr(size_t(used) + 1);
+            ASSERT_EQ(samples.size(), 2 * count);
+            EXPECT_EQ(std::string(t.sample_digest), digest_of(samples));
+            for (size_t s = 0; s < count; s += 97) {
+                auto v = uint16_t(uint8_t(samples[2 * s]) | (uint8_t(samples[2 * s + 1]) << 8));
+                ASSERT_EQ(t.heights[s], float(lowest + (double(highest) - lowest) * v / 65535.0)) << s;
+            }
+        } else if (exists(at + "terrain.png")) {
+            // Image row r and column c give sample (c, r), the last row and
+            // column repeated when the image is smaller.
+            int width = 0, height = 0;
+            uint16_t* image = nullptr;
+            ASSERT_TRUE(image_load_grey16((at + "terrain.png").c_str(), &width, &height, &image));
+            std::string stored;
+            for (int r = 0; r < t.samples; r++) {
+                for (int c = 0; c < t.samples; c++) {
+                    uint16_t v = image[std::min(r, height - 1) * width + std::min(c, width - 1)];
+                    stored += char(v & 0xFF);
+                    stored += char(v >> 8);
+                    if ((r * t.samples + c) % 97 == 0) {
+                        ASSERT_EQ(t.heights[r * t.samples + c],
+                                  float(lowest + (double(highest) - lowest) * v / 65535.0)) << c << ", " << r;
+                    }
+                }
+            }
+            mem_free(image);
+            EXPECT_EQ(std::string(t.sample_digest), digest_of(stored));
+        }
+        for (size_t s = 0; s < count; s++)
+            ASSERT_TRUE(t.heights[s] >= t.lowest && t.heights[s] <= t.highest) << s;
+        for (size_t s = 0; s < count; s++)
+            ASSERT_EQ(t.base_heights[s], t.heights[s]) << s;
+
+        Image shadows{};
+        if (image_load_pgm((at + "shadows.pgm").c_str(), &shadows)) {
+            ASSERT_EQ(shadows.width, t.samples);
+            ASSERT_EQ(shadows.height, t.samples);
+            for (size_t s = 0; s < count; s++)
+                ASSERT_EQ(t.light_map[s], 255 - shadows.pixels[s * size_t(shadows.channels)]) << s;
+            image_free(&shadows);
+        }
+
+        ASSERT_GE(t.surface_count, 1);
+        EXPECT_TRUE(g_posted.empty()) << "the release's surface files give no warnings: " << g_posted.front();
+        std::string tile_file = contents(at + "tilemap");
+        size_t tiles = size_t(t.tiles_per_side) * size_t(t.tiles_per_side);
+        ASSERT_EQ(tile_file.size(), tiles);
+        for (size_t s = 0; s < tiles; s++)
+            ASSERT_EQ(t.tile_map[s], std::min(int(uint8_t(tile_file[s])), t.surface_count - 1)) << s;
+
+        std::string digested;
+        for (const char* file : kScannedTrackFileNames)
+            digested += contents(at + file);
+        digested += contents(at + "timing_gates") + contents(at + "statues");
+        EXPECT_EQ(std::string(g_track.digest), digest_of(digested));
+
+        const Lighting& l = g_lighting.lighting;
+        EXPECT_NEAR(std::sqrt(l.sun_vector[0] * l.sun_vector[0] + l.sun_vector[1] * l.sun_vector[1] +
+                              l.sun_vector[2] * l.sun_vector[2]),
+                    1.0f, 1e-5f);
+        EXPECT_GE(l.far_plane, l.near_plane);
+        EXPECT_FLOAT_EQ(g_track.camera_position[1],
+                        terrain_height(t, g_track.camera_position[0], g_track.camera_position[2]) + 5.0f);
+    }
+}
+
+}  // namespace
