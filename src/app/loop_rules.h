@@ -22,6 +22,14 @@ constexpr int kMenuMessageBox = 15;
 constexpr int kMenuChat = 16;
 constexpr int kMenuQuitNow = 18;
 
+// The trackside view's own camera. Yaw turns about +y; yaw 0 and pitch 0
+// look along -z, the way a bike with heading 0 faces.
+struct FreeCamera {
+    float position[3];
+    float yaw;    // radians
+    float pitch;  // radians, positive up
+};
+
 // The loop's own state, carried from frame to frame.
 struct LoopState {
     int view_mode;
@@ -38,6 +46,7 @@ struct LoopState {
     float orbit_angle;        // chase view of a rider that is not the local one
     float orbit_distance;
     float orbit_height;
+    FreeCamera free_camera;   // placed by every reset that loads a track
     float free_camera_speed;
     bool automatic_cameras;   // the trackside view follows the gate-to-camera table
     int64_t tic_number;       // tics simulated

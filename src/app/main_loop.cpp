@@ -3,6 +3,7 @@
 #include "app/game.h"
 #include "app/messages.h"
 #include "app/pacing.h"
+#include "app/scene.h"
 #include "app/stutter.h"
 #include "files/bindings.h"
 #include "platform/clock.h"
@@ -160,10 +161,14 @@ void draw_frame(MainLoop& m)
         g.settings.yres = height;
     }
 
-    if (s.view_mode == kViewNoTrack)
+    if (s.view_mode == kViewNoTrack) {
         draw_title_screen(width, height, "");
-    else
-        note_once(m.notes.scene, "Scene drawing not built yet\n");
+    } else if (s.view_mode == kViewTrackside) {
+        scene_draw_trackside(s.free_camera);
+    } else {
+        slglClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        note_once(m.notes.scene, "Rider views not built yet\n");
+    }
     if (g.values.debug_ground_textures)
         note_once(m.notes.ground_textures, "Ground texture levels not built yet\n");
 
@@ -331,6 +336,7 @@ void run_main_loop(Game& g)
 
         // Warp races, erosion and the terrain refresh need a track, which
         // only the reset sequence loads.
+        scene_update(*m.game);
         messages_update(m.clock.play_clock);
     }
 

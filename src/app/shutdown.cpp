@@ -1,3 +1,4 @@
+#include "app/scene.h"
 #include "app/shutdown.h"
 
 #include "app/game.h"
@@ -8,8 +9,10 @@
 #include "platform/input.h"
 #include "platform/log.h"
 #include "platform/window.h"
+#include "race/reset.h"
 #include "race/status.h"
 #include "race/track_list.h"
+#include "render/texture.h"
 #include "render/shaders.h"
 #include "sim/world.h"
 
@@ -75,7 +78,9 @@ int shutdown_game(Game& g, int first_step)
     if (first_step <= 3)
         release_rider_slots();
     if (first_step <= 4) {
-        koru_log("Script host, demo files and track not built yet\n");
+        koru_log("Script host and demo files not built yet\n");
+        scene_track_unloading();
+        track_free();
         if (g.world_created)
             sim_world_destroy();
         g.world_created = false;
@@ -104,8 +109,9 @@ int shutdown_game(Game& g, int first_step)
     show_status_logged("Freeing memory (4)");
     koru_log("Terrain not built yet\n");
     show_status_logged("Deleting textures");
+    delete_textures(true);
     show_status_logged("Deleting models");
-    koru_log("Texture loader, models and fonts not built yet\n");
+    koru_log("Models and fonts not built yet\n");
     frame_capture_free(g.capture);
     close_window(g);
     koru_log(nullptr);

@@ -3,6 +3,7 @@
 #include "app/command_line.h"
 #include "app/game.h"
 #include "app/main_loop.h"
+#include "app/scene.h"
 #include "app/messages.h"
 #include "app/shutdown.h"
 #include "app/skin_lists.h"
@@ -20,6 +21,9 @@
 #include "platform/log.h"
 #include "platform/message_box.h"
 #include "platform/window.h"
+#include "race/lighting.h"
+#include "race/race_messages.h"
+#include "race/reset.h"
 #include "race/status.h"
 #include "race/track_list.h"
 #include "render/gl_wrapper.h"
@@ -52,6 +56,13 @@ bool denormals_flushed()
     volatile float smallest_normal = FLT_MIN;
     volatile float half = smallest_normal * 0.5f;
     return half == 0.0f;
+}
+
+// The race and terrain layers sit below the message list and post through
+// this.
+void post_line(const char* line)
+{
+    post_message("%s", line);
 }
 
 // With verbosity on, one log line per value the run starts with, so a run can
@@ -143,7 +154,7 @@ int prepare(Game& g, int argc, char** argv)
     // settings_set_defaults applied; then what the settings file would say.
     g.selected_bike = kDefaultBike;
     koru_log("Bike setup not built yet\n");
-    koru_log("Track lighting not built yet\n");
+    lighting_reset();
     koru_log("Settings file not built yet\n");
     messages_set_visible_limit(g.settings.message_lines);
 
@@ -368,6 +379,7 @@ int run_scrubline(int argc, char** argv)
     // 2. Standard output carries recorded video frames byte for byte; on
     // POSIX systems streams never translate line ends, so nothing is needed.
     messages_clear();
+    race_set_message_hook(post_line);
 
     // 3. Also directs the log to the home folder.
     if (!game_data_check(kBaseArchiveDigest)) {
@@ -448,17 +460,42 @@ int run_scrubline(int argc, char** argv)
     if (g.values.file_argument)
         koru_log("Demo reader not built yet: %s not read\n", g.values.file_argument);
 
-    // 29, 30. Without rider slots and the reset sequence no track can be
-    // loaded: the run stays on the title screen.
+    // 29. Neither the rider slots nor what the reset does with the line-up
+    // are built yet; the start line-up is still cleared, and without a file
+    // argument its first entry asks for a robot.
     koru_log("Rider slots and line-up not built yet\n");
-    if (g.values.start_track)
-        koru_log("Reset sequence not built yet: can't load track %s\n", g.values.start_track);
+    int32_t lineup[kRiderSlots] = {};
+    if (!g.values.file_argument)
+        lineup[0] = 2;
+    // 30. There is no robot skill setting yet: Novice.
     g.has_track = false;
+    if (g.values.start_track) {
+        ResetRequest request{};
+        request.lineup = lineup;
+        request.playback = g.values.file_argument != nullptr;
+        request.race_tics = 0;
+        request.laps = 1000;
+        request.robot_skill = 0;
+        request.track_folder = track_folder(g.track_choice);
+        request.verbosity = g.values.verbosity;
+        g.has_track = reset_race(request);
+        if (g.has_track)
+            scene_track_loaded(g);
+    }
 
     // 31. A server or a command script runs without the menus in the way.
     g.values.file_argument = nullptr;
     g.loop = loop_state_initial();
     g.loop.view_mode = kViewRiderEye;
+    // With no rider to view, a loaded track is seen from the free camera
+    // where the reset put it, over the start.
+    if (g.has_track) {
+        g.loop.view_mode = kViewTrackside;
+        FreeCamera& camera = g.loop.free_camera;
+        memcpy(camera.position, g_track.camera_position, sizeof camera.position);
+        camera.yaw = g_track.camera_yaw;
+        camera.pitch = 0.0f;
+    }
     bool menu_shown = !g.values.server_address && !g.values.console_commands;
     g.loop.menu = menu_shown ? kMenuMain : kMenuNone;
     koru_log("Menus not built yet\n");

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -323,9 +324,10 @@ TEST_F(app_window_entry, keys_arrive_as_control_codes_and_drive_the_control_vect
     EXPECT_FALSE(has(text, "] view mode ")) << text;
 }
 
-// The start track cannot be loaded yet, so the run stays on the title
-// screen, which is not recorded as video; the audio recording file is
-// created; demos and skins in the home folder are listed.
+// The start track goes through the reset sequence and loads, so the run
+// leaves the title screen for the trackside view, whose frames are recorded
+// as video on standard output; the audio recording file is created; demos
+// and skins in the home folder are listed.
 TEST_F(app_window_entry, start_track_recordings_demos_and_skins)
 {
     fs::path home = folders.home_folder();
@@ -345,15 +347,59 @@ TEST_F(app_window_entry, start_track_recordings_demos_and_skins)
         "] demos/Test Run.sldemo -> Test Run\n",
         "] Track choice: hillside\n",
         "] Audio readback device not built yet\n",
-        "] Reset sequence not built yet: can't load track hillside\n",
+        "] Resetting\n",
+        "] Loading lighting...done\n",
+        "] Max loading delay was ",
         kLoopStarted,
         "] Closing audio\n",
     }));
     EXPECT_FALSE(has(text, "Audio output not built yet"));
     EXPECT_TRUE(fs::exists(audio));
     EXPECT_EQ(fs::file_size(audio), 0u);
-    EXPECT_EQ(read_whole_file(game.out), "");
+    EXPECT_TRUE(read_whole_file(game.out).starts_with("P6\n")) << "video frames of the trackside view";
     EXPECT_EQ(read_whole_file(game.err), "");
+}
+
+// The default track seen from over the start: the last recorded frame shows
+// the sky colour along its top and varied ground below the horizon.
+TEST_F(app_window_entry, trackside_view_draws_sky_above_and_ground_below)
+{
+    ASSERT_TRUE(start({"--debug", "--lock-fps", "4", "--track", "hillside", "--record-video"}));
+    // The ground texture pyramid fills in over a few frames.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    EXPECT_EQ(finish(true), 0);
+
+    std::string video = read_whole_file(game.out);
+    int width = 0, height = 0, header = 0;
+    ASSERT_EQ(sscanf(video.c_str(), "P6\n%d %d\n255\n%n", &width, &height, &header), 2);
+    ASSERT_GT(header, 0);
+    size_t frame = size_t(header) + size_t(width) * size_t(height) * 3;
+    size_t frames = video.size() / frame;
+    ASSERT_GE(frames, 2u);
+    const unsigned char* pixels =
+        reinterpret_cast<const unsigned char*>(video.data()) + (frames - 1) * frame + size_t(header);
+    auto pixel = [&](int x, int y) { return pixels + (size_t(y) * size_t(width) + size_t(x)) * 3; };
+
+    for (int x = 0; x < width; x += width / 8) {
+        const unsigned char* p = pixel(x, 2);
+        EXPECT_NEAR(p[0], 50, 2) << x;
+        EXPECT_NEAR(p[1], 153, 2) << x;
+        EXPECT_NEAR(p[2], 204, 2) << x;
+    }
+    // Below the horizon: not sky, and more than one colour.
+    std::set<int> colours;
+    int sky_like = 0, samples = 0;
+    for (int y = height / 2 + height / 16; y < height; y += 8) {
+        for (int x = 0; x < width; x += 8) {
+            const unsigned char* p = pixel(x, y);
+            samples++;
+            if (std::abs(p[0] - 50) < 8 && std::abs(p[1] - 153) < 8 && std::abs(p[2] - 204) < 8)
+                sky_like++;
+            colours.insert((p[0] >> 3) << 10 | (p[1] >> 3) << 5 | (p[2] >> 3));
+        }
+    }
+    EXPECT_LT(sky_like, samples / 20);
+    EXPECT_GT(colours.size(), 10u);
 }
 
 // Online play needs the stock collision shapes, which are not shipped yet:

@@ -55,10 +55,14 @@ TEST_F(ReleaseThroughFileLayer, TrackListFindsTheTerrainAndItsHeaderReads)
     int exponent = 0;
     float spacing = 0, lowest = 0, highest = 0;
     EXPECT_EQ(stream_scanf(stream, "%d %f %f %f ", &exponent, &spacing, &lowest, &highest), 4);
-    EXPECT_EQ(stream_getc(stream), ':');
+    // The samples follow inline after ':', or come from the picture beside it.
+    int mark = stream_getc(stream);
     int side = (1 << (exponent + 1)) + 1;
     std::string samples = read_all(stream);
     stream_close(stream);
-    EXPECT_EQ(samples.size(), size_t(side) * size_t(side) * 2);
+    if (mark == ':')
+        EXPECT_EQ(samples.size(), size_t(side) * size_t(side) * 2);
+    else
+        EXPECT_TRUE(file_index_exists("hillside/terrain.png"));
     EXPECT_LT(lowest, highest);
 }
