@@ -5,6 +5,7 @@
 #include "../files/file_test_support.h"
 #include "files/alloc.h"
 #include "files/digest.h"
+#include "files/file_index.h"
 #include "files/folders.h"
 #include "files/stream.h"
 #include "race/lighting.h"
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -362,3 +364,64 @@ TEST_F(ReleaseReset, EveryTrackLoadsOrLacksItsSurfaceFiles)
 }
 
 }  // namespace
+
+// Every member of the base archive goes through the loader the game reads it
+// with. A new kind of member must be added here with its loader, so nothing
+// ships that the game cannot read.
+TEST_F(ReleaseReset, EveryMemberLoadsThroughTheGamesOwnLoader)
+{
+    ASSERT_TRUE(scan_tracks());
+    file_index_build();
+    auto ends_with = [](const std::string& s, const std::string& tail) {
+        return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+    };
+    int checked = 0;
+    for (int i = 0; i < file_index_count(); i++) {
+        // The build folder is the data folder here: only the archive's
+        // members are the release.
+        const IndexEntry* row = file_index_entry(i);
+        if (row->rank < 2 || !ends_with(row->container, "/zzzz.saf"))
+            continue;
+        std::string name = row->relative;
+        // Stored forms are read through the plain name.
+        for (const char* suffix : {".gz", ".scram"})
+            if (ends_with(name, suffix))
+                name.resize(name.size() - strlen(suffix));
+        std::string at = "@" + name;
+        SCOPED_TRACE(at);
+        checked++;
+        size_t slash = name.find('/');
+        std::string base = slash == std::string::npos ? name : name.substr(name.rfind('/') + 1);
+        std::string folder = slash == std::string::npos ? "" : name.substr(0, name.rfind('/'));
+        if (base == "terrain.png") {
+            int width = 0, height = 0;
+            uint16_t* samples = nullptr;
+            EXPECT_TRUE(image_load_grey16(at.c_str(), &width, &height, &samples));
+            mem_free(samples);
+        } else if (ends_with(base, ".png")) {
+            Image image{};
+            EXPECT_TRUE(image_load_rgba(at.c_str(), &image));
+            EXPECT_GT(image.width, 0);
+            image_free(&image);
+        } else if (ends_with(base, ".pgm")) {
+            Image image{};
+            EXPECT_TRUE(image_load_pgm(at.c_str(), &image));
+            image_free(&image);
+        } else if (base == "lighting") {
+            g_posted.clear();
+            EXPECT_TRUE(read_lighting(at.c_str()));
+            EXPECT_TRUE(g_posted.empty()) << g_posted.front();
+            lighting_reset();
+        } else if (base == "desc") {
+            EXPECT_GE(track_find(folder.c_str()), 0);
+        } else if (base == "terrain.hf" || base == "tileinfo" || base == "tilemap") {
+            // The track loads whole, with no warnings from its surface files.
+            g_posted.clear();
+            EXPECT_TRUE(reset(folder.c_str()));
+            EXPECT_TRUE(g_posted.empty()) << g_posted.front();
+        } else {
+            ADD_FAILURE() << "no loader is checked for this member";
+        }
+    }
+    EXPECT_GT(checked, 10);
+}
