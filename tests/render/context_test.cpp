@@ -3,6 +3,7 @@
 // Each test draws through the wrapper and reads pixels back.
 //
 // Needs an X server (the suite runs under xvfb-run with SDL_VIDEODRIVER=x11).
+#include "gl_test_context.h"
 #include "log_capture.h"
 #include "platform/window.h"
 #include "render/gl_wrapper.h"
@@ -22,25 +23,6 @@ namespace {
 
 constexpr int kSize = 128;
 
-struct ContextKind {
-    const char* name;
-    int major;
-    int minor;
-    int profile;
-    // Shading language the software rasteriser is held to (null: none).
-    const char* glsl_pin;
-};
-
-const ContextKind kKinds[] = {
-    {"Compatibility31", 3, 1, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY, "140"},
-    {"Core33", 3, 3, SDL_GL_CONTEXT_PROFILE_CORE, "330"},
-    {"Es30", 3, 0, SDL_GL_CONTEXT_PROFILE_ES, nullptr},
-};
-
-void PrintTo(const ContextKind& kind, std::ostream* out)
-{
-    *out << kind.name;
-}
 
 struct Rgb {
     int r, g, b;
@@ -65,28 +47,8 @@ protected:
         // asked for. Hold it to the oldest each kind of context promises, so
         // the sources are checked against the oldest shading language the
         // game meets: a GL 3.1 context knows only GLSL 1.40.
-        setenv("MESA_GL_VERSION_OVERRIDE", "3.3", 1);
-        setenv("MESA_GLES_VERSION_OVERRIDE", "3.0", 1);
-        if (kind.glsl_pin)
-            setenv("MESA_GLSL_VERSION_OVERRIDE", kind.glsl_pin, 1);
-        else
-            unsetenv("MESA_GLSL_VERSION_OVERRIDE");
-
         ASSERT_TRUE(video_) << "SDL video: " << SDL_GetError();
-        SDL_GL_ResetAttributes();
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, kind.major);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, kind.minor);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, kind.profile);
-        SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
-        SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
-        SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
-        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-        window_ = SDL_CreateWindow("render test", 0, 0, kSize, kSize,
-                                   SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        ASSERT_NE(window_, nullptr) << SDL_GetError();
-        context_ = SDL_GL_CreateContext(window_);
-        ASSERT_NE(context_, nullptr) << SDL_GetError();
+        ASSERT_TRUE(open_test_context(kind, "render test", kSize, &window_, &context_)) << SDL_GetError();
 
         log_ = std::make_unique<LogCapture>();
         ASSERT_TRUE(slgl_init(SDL_GL_GetProcAddress));
@@ -117,13 +79,7 @@ protected:
     // it for every test is slow and now and then refused by the server.
     static void SetUpTestSuite()
     {
-        video_ = koru_start_video();
-        // Mesa keeps allocations for the life of its driver and frees them
-        // by unloading it; pinned here, the leak check can name (and skip)
-        // the driver's blocks instead of reporting them from nowhere.
-        dlopen("libGLX_mesa.so.0", RTLD_NOW | RTLD_NODELETE);
-        dlopen("libEGL_mesa.so.0", RTLD_NOW | RTLD_NODELETE);
-        dlopen(SL_MESA_DRI_DIR "/swrast_dri.so", RTLD_NOW | RTLD_NODELETE);
+        video_ = start_test_video();
     }
     static void TearDownTestSuite()
     {
@@ -662,7 +618,7 @@ TEST_P(RenderContext, TerrainNormalsTurnsDecalNormalsWithTheTexture)
     slglDeleteTextures(2, textures);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, RenderContext, ::testing::ValuesIn(kKinds),
+INSTANTIATE_TEST_SUITE_P(Kinds, RenderContext, ::testing::ValuesIn(kContextKinds),
                          [](const ::testing::TestParamInfo<ContextKind>& info) {
                              return std::string(info.param.name);
                          });

@@ -4,6 +4,7 @@
 // tell (desktop GL) and from the loader's records everywhere.
 //
 // Needs an X server (the suite runs under xvfb-run with SDL_VIDEODRIVER=x11).
+#include "gl_test_context.h"
 #include "texture_test_support.h"
 
 #include "platform/window.h"
@@ -22,24 +23,6 @@
 
 namespace {
 
-struct ContextKind {
-    const char* name;
-    int major;
-    int minor;
-    int profile;
-    const char* glsl_pin;
-};
-
-const ContextKind kKinds[] = {
-    {"Compatibility31", 3, 1, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY, "140"},
-    {"Core33", 3, 3, SDL_GL_CONTEXT_PROFILE_CORE, "330"},
-    {"Es30", 3, 0, SDL_GL_CONTEXT_PROFILE_ES, nullptr},
-};
-
-void PrintTo(const ContextKind& kind, std::ostream* out)
-{
-    *out << kind.name;
-}
 
 Pixels resampled(const Pixels& image, int width, int height)
 {
@@ -59,26 +42,8 @@ protected:
     {
         TextureFolderTest::SetUp();
         const ContextKind& kind = GetParam();
-        setenv("MESA_GL_VERSION_OVERRIDE", "3.3", 1);
-        setenv("MESA_GLES_VERSION_OVERRIDE", "3.0", 1);
-        if (kind.glsl_pin)
-            setenv("MESA_GLSL_VERSION_OVERRIDE", kind.glsl_pin, 1);
-        else
-            unsetenv("MESA_GLSL_VERSION_OVERRIDE");
         ASSERT_TRUE(video_) << "SDL video: " << SDL_GetError();
-        SDL_GL_ResetAttributes();
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, kind.major);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, kind.minor);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, kind.profile);
-        SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
-        SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
-        SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-        window_ =
-            SDL_CreateWindow("texture test", 0, 0, 64, 64, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        ASSERT_NE(window_, nullptr) << SDL_GetError();
-        context_ = SDL_GL_CreateContext(window_);
-        ASSERT_NE(context_, nullptr) << SDL_GetError();
+        ASSERT_TRUE(open_test_context(kind, "texture test", 64, &window_, &context_)) << SDL_GetError();
         ASSERT_TRUE(slgl_init(SDL_GL_GetProcAddress));
         ASSERT_TRUE(slgl_ready());
         ready_ = true;
@@ -101,11 +66,7 @@ protected:
 
     static void SetUpTestSuite()
     {
-        video_ = koru_start_video();
-        // Pinned so the leak check can name the driver's own blocks.
-        dlopen("libGLX_mesa.so.0", RTLD_NOW | RTLD_NODELETE);
-        dlopen("libEGL_mesa.so.0", RTLD_NOW | RTLD_NODELETE);
-        dlopen(SL_MESA_DRI_DIR "/swrast_dri.so", RTLD_NOW | RTLD_NODELETE);
+        video_ = start_test_video();
     }
     static void TearDownTestSuite()
     {
@@ -664,7 +625,7 @@ TEST_P(TextureLoaderGl, ScriptsComposeFramesIntoTheTexture)
     EXPECT_EQ(at(1, 1), plain);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, TextureLoaderGl, ::testing::ValuesIn(kKinds),
+INSTANTIATE_TEST_SUITE_P(Kinds, TextureLoaderGl, ::testing::ValuesIn(kContextKinds),
                          [](const ::testing::TestParamInfo<ContextKind>& info) {
                              return std::string(info.param.name);
                          });

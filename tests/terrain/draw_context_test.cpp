@@ -5,6 +5,7 @@
 // surface colour exactly.
 //
 // Needs an X server (the suite runs under xvfb-run with SDL_VIDEODRIVER=x11).
+#include "../render/gl_test_context.h"
 #include "../render/log_capture.h"
 #include "draw_support.h"
 #include "platform/window.h"
@@ -27,24 +28,6 @@ namespace {
 
 constexpr int kSize = 128;
 
-struct ContextKind {
-    const char* name;
-    int major;
-    int minor;
-    int profile;
-    const char* glsl_pin;  // shading language Mesa is held to (null: none)
-};
-
-const ContextKind kKinds[] = {
-    {"Compatibility31", 3, 1, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY, "140"},
-    {"Core33", 3, 3, SDL_GL_CONTEXT_PROFILE_CORE, "330"},
-    {"Es30", 3, 0, SDL_GL_CONTEXT_PROFILE_ES, nullptr},
-};
-
-void PrintTo(const ContextKind& kind, std::ostream* out)
-{
-    *out << kind.name;
-}
 
 struct Rgb {
     int r, g, b;
@@ -71,28 +54,8 @@ protected:
     void SetUp() override
     {
         const ContextKind& kind = GetParam();
-        setenv("MESA_GL_VERSION_OVERRIDE", "3.3", 1);
-        setenv("MESA_GLES_VERSION_OVERRIDE", "3.0", 1);
-        if (kind.glsl_pin)
-            setenv("MESA_GLSL_VERSION_OVERRIDE", kind.glsl_pin, 1);
-        else
-            unsetenv("MESA_GLSL_VERSION_OVERRIDE");
-
         ASSERT_TRUE(video_) << "SDL video: " << SDL_GetError();
-        SDL_GL_ResetAttributes();
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, kind.major);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, kind.minor);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, kind.profile);
-        SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
-        SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
-        SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
-        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-        window_ = SDL_CreateWindow("terrain test", 0, 0, kSize, kSize,
-                                   SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        ASSERT_NE(window_, nullptr) << SDL_GetError();
-        context_ = SDL_GL_CreateContext(window_);
-        ASSERT_NE(context_, nullptr) << SDL_GetError();
+        ASSERT_TRUE(open_test_context(kind, "terrain test", kSize, &window_, &context_)) << SDL_GetError();
 
         log_ = std::make_unique<LogCapture>();
         ASSERT_TRUE(slgl_init(SDL_GL_GetProcAddress));
@@ -127,12 +90,7 @@ protected:
 
     static void SetUpTestSuite()
     {
-        video_ = koru_start_video();
-        // Mesa frees its caches by being unloaded; kept loaded, the leak
-        // check can name (and skip) the driver's blocks.
-        dlopen("libGLX_mesa.so.0", RTLD_NOW | RTLD_NODELETE);
-        dlopen("libEGL_mesa.so.0", RTLD_NOW | RTLD_NODELETE);
-        dlopen(SL_MESA_DRI_DIR "/swrast_dri.so", RTLD_NOW | RTLD_NODELETE);
+        video_ = start_test_video();
     }
     static void TearDownTestSuite()
     {
@@ -516,7 +474,7 @@ TEST_P(TerrainDrawContext, TortureTestRerendersEverySubBlockEachFrame)
     expect_ground(48, 48, kYellow);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, TerrainDrawContext, ::testing::ValuesIn(kKinds),
+INSTANTIATE_TEST_SUITE_P(Kinds, TerrainDrawContext, ::testing::ValuesIn(kContextKinds),
                          [](const ::testing::TestParamInfo<ContextKind>& info) {
                              return std::string(info.param.name);
                          });

@@ -1,0 +1,50 @@
+#include "gl_test_context.h"
+
+#include "platform/window.h"
+
+#include <cstdlib>
+#include <dlfcn.h>
+
+const ContextKind kContextKinds[3] = {
+    {"Compatibility31", 3, 1, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY, "140"},
+    {"Core33", 3, 3, SDL_GL_CONTEXT_PROFILE_CORE, "330"},
+    {"Es30", 3, 0, SDL_GL_CONTEXT_PROFILE_ES, nullptr},
+};
+
+bool start_test_video()
+{
+    bool started = koru_start_video();
+    dlopen("libGLX_mesa.so.0", RTLD_NOW | RTLD_NODELETE);
+    dlopen("libEGL_mesa.so.0", RTLD_NOW | RTLD_NODELETE);
+    dlopen(SL_MESA_DRI_DIR "/swrast_dri.so", RTLD_NOW | RTLD_NODELETE);
+    return started;
+}
+
+bool open_test_context(const ContextKind& kind, const char* title, int size, SDL_Window** window,
+                       SDL_GLContext* context)
+{
+    // Mesa's software rasteriser offers its newest version whatever is asked
+    // for. Held to the oldest each kind promises, the shaders are checked
+    // against the oldest shading language the game meets.
+    setenv("MESA_GL_VERSION_OVERRIDE", "3.3", 1);
+    setenv("MESA_GLES_VERSION_OVERRIDE", "3.0", 1);
+    if (kind.glsl_pin)
+        setenv("MESA_GLSL_VERSION_OVERRIDE", kind.glsl_pin, 1);
+    else
+        unsetenv("MESA_GLSL_VERSION_OVERRIDE");
+
+    SDL_GL_ResetAttributes();
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, kind.major);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, kind.minor);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, kind.profile);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    *window = SDL_CreateWindow(title, 0, 0, size, size, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    if (!*window)
+        return false;
+    *context = SDL_GL_CreateContext(*window);
+    return *context != nullptr;
+}
