@@ -302,15 +302,15 @@ TEST_F(app_window_entry, keys_arrive_as_control_codes_and_drive_the_control_vect
     ASSERT_FALSE(id.empty()) << log();
     ASSERT_EQ(system(("xdotool key --window " + id + " Tab").c_str()), 0);
     ASSERT_TRUE(wait_for_log("] key Tab released\n", 10.0));
-    // The throttle's default key. A key sent to a window, rather than typed,
-    // is not in the server's key map, and SDL releases such keys when it
-    // reconciles the keyboard on a focus change; pressing again gives the
-    // test another chance to see it held.
+    // The throttle's default key, held on the X server's keyboard. SDL
+    // releases keys the server does not show held when it reconciles the
+    // keyboard on a focus change; pressing again gives the test another
+    // chance to see it held.
     bool held = false;
     for (int attempt = 0; attempt < 3 && !held; attempt++) {
-        ASSERT_EQ(system(("xdotool keydown --window " + id + " x").c_str()), 0);
+        ASSERT_EQ(system(("xdotool windowfocus --sync " + id + " keydown x").c_str()), 0);
         held = wait_for_log("] control vector 0 1 0 0 0 0 0 0 0\n", 5.0);
-        ASSERT_EQ(system(("xdotool keyup --window " + id + " x").c_str()), 0);
+        ASSERT_EQ(system(("xdotool windowfocus --sync " + id + " keyup x").c_str()), 0);
     }
     ASSERT_TRUE(held);
     ASSERT_TRUE(wait_for_log("] key X released\n", 10.0));

@@ -17,8 +17,7 @@ class KeysFromTheXServer : public testing::TestWithParam<const char*> {};
 
 }  // namespace
 
-// xdotool delivers the keys to the window as the X server would from a
-// keyboard; each becomes a key event, and Tab, Esc and Enter (for which SDL
+// xdotool types the keys on the X server's keyboard; each becomes a key event, and Tab, Esc and Enter (for which SDL
 // sends no text) and letters (SDL text) also become typed characters.
 TEST_P(KeysFromTheXServer, ArriveAsKeyAndCharacterEvents)
 {
@@ -32,7 +31,10 @@ TEST_P(KeysFromTheXServer, ArriveAsKeyAndCharacterEvents)
     ASSERT_NE(id, 0u);
 
     double before = koru_seconds();
-    ASSERT_EQ(run("xdotool key --window " + std::to_string(id) + " Tab a Escape Return"), 0);
+    // Typed through the X server's keyboard (XTEST) into the focused window,
+    // as a player types: keys merely sent to a window are not in the
+    // server's key map and can be released again by SDL on a focus change.
+    ASSERT_EQ(run("xdotool windowfocus --sync " + std::to_string(id) + " key Tab a Escape Return"), 0);
     // Frames go on meanwhile, as in the game.
     int width, height;
     if (koru_begin_frame(w, &width, &height))
