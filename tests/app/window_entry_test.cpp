@@ -109,6 +109,9 @@ protected:
     bool launch(const std::vector<std::string>& arguments, std::vector<std::string> env = {})
     {
         env.push_back("LD_PRELOAD=" SL_MESA_PIN);
+        // In sanitizer builds the pin is loaded ahead of the sanitizer's
+        // runtime, which the runtime refuses unless told the order is meant.
+        env.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
         return start_game(folders, arguments, env, true, game);
     }
 
