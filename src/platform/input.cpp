@@ -206,6 +206,12 @@ bool koru_post_event(KoruWindow* w, uint32_t code, bool pressed, double time)
     KoruEventRing& ring = w->ring;
     if (ring.count == KoruEventRing::kSize)
         return false;
+    // Stamps come from different SDL messages (a key and the text it typed)
+    // and can step back by a hair; readers take events up to a time from the
+    // front of the queue, so the stamps must never decrease.
+    if (time < ring.last_time)
+        time = ring.last_time;
+    ring.last_time = time;
     int at = (ring.head + ring.count) % KoruEventRing::kSize;
     ring.entries[at] = KoruEventRing::Entry{pressed ? code : code | kReleaseBit, time};
     ring.count++;

@@ -29,6 +29,7 @@ struct KoruEventRing {
     Entry entries[kSize];
     int head = 0;   // oldest entry
     int count = 0;
+    double last_time = 0;  // stamp of the newest entry ever queued
 };
 
 // Mouse motion and buttons for the "Mouse" device, fed by whichever thread
