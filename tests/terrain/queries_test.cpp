@@ -2,6 +2,8 @@
 // out by hand from the plane of each triangle.
 #include "terrain_test_support.h"
 
+#include "terrain/terrain_triangles.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -138,6 +140,75 @@ TEST(SurfaceType, OutOfRangeGivesTheDefaults)
     EXPECT_FLOAT_EQ(s.friction_mu[0], 1.0f);
     EXPECT_FLOAT_EQ(s.erode[kErodeRadius], 4.0f);
     EXPECT_EQ(&surface_type(grid.terrain, -1), &s);
+}
+
+}  // namespace
+
+namespace {
+
+// Height of triangle `tri` at (x, z), from its plane; NaN when (x, z) is not
+// inside it (seen from above).
+double triangle_height_at(const GroundTriangle& tri, double x, double z)
+{
+    const double* a = tri.p[0];
+    const double* b = tri.p[1];
+    const double* c = tri.p[2];
+    double det = (b[0] - a[0]) * (c[2] - a[2]) - (c[0] - a[0]) * (b[2] - a[2]);
+    double u = ((x - a[0]) * (c[2] - a[2]) - (c[0] - a[0]) * (z - a[2])) / det;
+    double v = ((b[0] - a[0]) * (z - a[2]) - (x - a[0]) * (b[2] - a[2])) / det;
+    if (u < -1e-9 || v < -1e-9 || u + v > 1 + 1e-9)
+        return std::numeric_limits<double>::quiet_NaN();
+    return a[1] + u * (b[1] - a[1]) + v * (c[1] - a[1]);
+}
+
+TEST_F(Queries, CellTrianglesAreTheGroundTheHeightQueriesSee)
+{
+    // Points over the grid and beyond every edge: exactly one of the two
+    // triangles of the cell under the point holds it, at terrain_height, and
+    // both face up.
+    for (double x = -5.5; x < 10.0; x += 0.37) {
+        for (double z = -5.5; z < 10.0; z += 0.41) {
+            CellRange r = terrain_cells_over(t(), x, x, z, z);
+            ASSERT_EQ(r.col0, r.col1);
+            ASSERT_EQ(r.row0, r.row1);
+            GroundTriangle tris[2];
+            terrain_cell_triangles(t(), r.col0, r.row0, tris);
+            int inside = 0;
+            for (const GroundTriangle& tri : tris) {
+                double e1[3], e2[3];
+                for (int i = 0; i < 3; i++) {
+                    e1[i] = tri.p[1][i] - tri.p[0][i];
+                    e2[i] = tri.p[2][i] - tri.p[0][i];
+                }
+                EXPECT_GT(e1[2] * e2[0] - e1[0] * e2[2], 0.0) << "normal points up";
+                double h = triangle_height_at(tri, x, z);
+                if (std::isnan(h))
+                    continue;
+                inside++;
+                EXPECT_NEAR(h, terrain_height(t(), float(x), float(z)), 1e-4) << x << ", " << z;
+            }
+            EXPECT_GE(inside, 1) << x << ", " << z;
+        }
+    }
+}
+
+TEST_F(Queries, CellRangesStayBoundedAndEmptyForNonsense)
+{
+    CellRange r = terrain_cells_over(t(), 0.5, 2.5, 1.0, 1.0);
+    EXPECT_EQ(r.col0, 0);
+    EXPECT_EQ(r.col1, 1);
+    EXPECT_EQ(r.row0, 0);
+    EXPECT_EQ(r.row1, 0);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    r = terrain_cells_over(t(), nan, 1.0, 0.0, 1.0);
+    EXPECT_GT(r.col0, r.col1) << "empty";
+    r = terrain_cells_over(t(), 3.0, 1.0, 0.0, 1.0);
+    EXPECT_GT(r.col0, r.col1) << "empty";
+    r = terrain_cells_over(t(), -inf, inf, -1e300, 1e300);
+    EXPECT_LE(r.col1 - r.col0, 63);
+    EXPECT_LE(r.row1 - r.row0, 63);
+    EXPECT_LE(r.col0, r.col1);
 }
 
 }  // namespace
