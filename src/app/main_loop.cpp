@@ -12,6 +12,8 @@
 #include "platform/window.h"
 #include "race/status.h"
 #include "render/gl_wrapper.h"
+#include "sim/rider.h"
+#include "terrain/terrain.h"
 
 #include <algorithm>
 #include <cmath>
@@ -31,7 +33,6 @@ struct LoopNotes {
     bool ground_textures;
     bool paused_text;
     bool controls;
-    bool simulation;
     bool video;
 };
 
@@ -189,7 +190,8 @@ void draw_frame(MainLoop& m)
 
 void run_sim_tic(MainLoop& m)
 {
-    note_once(m.notes.simulation, "Simulation tic not built yet\n");
+    if (g_terrain)
+        sim_tic(*g_terrain, int32_t(m.game->loop.tic_number));
     m.game->loop.tic_number++;
 }
 

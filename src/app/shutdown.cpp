@@ -14,6 +14,8 @@
 #include "race/track_list.h"
 #include "render/texture.h"
 #include "render/shaders.h"
+#include "sim/rider.h"
+#include "sim/shape.h"
 #include "sim/world.h"
 
 #include <unistd.h>
@@ -23,7 +25,7 @@ namespace {
 void release_rider_slots()
 {
     koru_log("Deallocating bikes\n");
-    koru_log("Rider slots not built yet\n");
+    rider_free_all();
     koru_log("Finished deallocating bikes\n");
 }
 
@@ -84,6 +86,7 @@ int shutdown_game(Game& g, int first_step)
         if (g.world_created)
             sim_world_destroy();
         g.world_created = false;
+        shape_free_all();
     }
     if (first_step <= 5) {
         show_status_logged("Freeing memory (1)");

@@ -6,8 +6,11 @@
 #include "platform/log.h"
 #include "race/track_list.h"
 
+// kFixedFileDigests: written by the data generator from the very shapes it
+// puts into the release.
+#include "fixed_files_digests.h"
+
 #include <algorithm>
-#include <array>
 #include <cstring>
 
 const char* const kFixedFiles[kFixedFileCount] = {
@@ -17,11 +20,6 @@ const char* const kFixedFiles[kFixedFileCount] = {
 };
 
 namespace {
-
-// The digests of the stock collision shapes. The data release does not ship
-// model files yet, so no set of them can match; their digests go here with
-// them.
-constexpr std::array<const char*, 0> kAcceptedDigests = {};
 
 constexpr char kDemoFolder[] = "demos/";
 constexpr char kDemoExtension[] = ".sldemo";
@@ -76,7 +74,7 @@ void fixed_files_digest(char hex[41])
 
 bool fixed_files_digest_accepted(const char* hex)
 {
-    for (const char* accepted : kAcceptedDigests)
+    for (const char* accepted : kFixedFileDigests)
         if (strcmp(accepted, hex) == 0)
             return true;
     return false;

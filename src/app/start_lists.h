@@ -19,7 +19,9 @@ extern const char* const kFixedFiles[kFixedFileCount];
 // RIPEMD-160 over the contents of the fixed files, in order; a file that
 // cannot be opened contributes nothing.
 void fixed_files_digest(char hex[41]);
-// Whether a digest is one of the accepted ones.
+// Whether a digest is one of the accepted ones: the stock shapes of the
+// data release as shipped, or with all their line ends turned into "\r\n"
+// or into "\r".
 bool fixed_files_digest_accepted(const char* hex);
 
 // The demos: file-index names under "demos/" ending in ".sldemo".

@@ -28,6 +28,8 @@
 #include "race/track_list.h"
 #include "render/gl_wrapper.h"
 #include "render/shaders.h"
+#include "render/texture.h"
+#include "sim/bike_body.h"
 #include "sim/world.h"
 
 #include <cfloat>
@@ -455,15 +457,15 @@ int run_scrubline(int argc, char** argv)
     prepare_input(g);
     koru_log("Camera keys and scenery lists not built yet\n");
     g.world_created = sim_world_create();
+    // Bikes load their pictures through the texture loader; their models
+    // have no reader yet, so each is reported as missing.
+    bike_set_asset_loaders(BikeAssetLoaders{nullptr, load_texture});
 
     // 28.
     if (g.values.file_argument)
         koru_log("Demo reader not built yet: %s not read\n", g.values.file_argument);
 
-    // 29. Neither the rider slots nor what the reset does with the line-up
-    // are built yet; the start line-up is still cleared, and without a file
-    // argument its first entry asks for a robot.
-    koru_log("Rider slots and line-up not built yet\n");
+    // 29. The start line-up: without a file argument a robot in slot 0.
     int32_t lineup[kRiderSlots] = {};
     if (!g.values.file_argument)
         lineup[0] = 2;

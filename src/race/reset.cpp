@@ -1,7 +1,9 @@
-// The reset sequence. Built so far: the status texts, keeping or freeing the
-// loaded track, the track digest, the lighting, the terrain, the loading
-// delay report, the free camera's place and the working-set request. Every
-// other step logs once per run that it is not built yet.
+// The reset sequence. Built so far: the status texts, the roster shuffle,
+// freeing the riders, keeping or freeing the loaded track, the track digest,
+// the lighting, the terrain, the line-up with its riders created and placed,
+// the loading delay report, the viewed rider, the free camera's place and
+// the working-set request. Every other step logs once per run that it is not
+// built yet.
 #include "race/reset.h"
 
 #include "files/alloc.h"
@@ -9,9 +11,14 @@
 #include "files/stream.h"
 #include "platform/log.h"
 #include "race/lighting.h"
+#include "race/lineup.h"
 #include "race/race_messages.h"
 #include "race/status.h"
 #include "race/track_list.h"
+#include "sim/random.h"
+#include "sim/rider.h"
+#include "sim/robot_roster.h"
+#include "sim/world.h"
 #include "terrain/terrain.h"
 
 #include <cstdio>
@@ -32,9 +39,7 @@ constexpr float kStartSpacing = 5.0f;  // between riders lined up without gates
 // The steps that are not built yet, each noted once per run.
 enum Note : uint32_t {
     kNoteSeries = 1u << 0,
-    kNoteRoster = 1u << 1,
     kNoteLines = 1u << 2,
-    kNoteRiders = 1u << 3,
     kNoteClock = 1u << 4,
     kNoteDemoTrack = 1u << 5,
     kNoteScript = 1u << 6,
@@ -46,7 +51,6 @@ enum Note : uint32_t {
     kNoteMap = 1u << 12,
     kNoteCameras = 1u << 13,
     kNoteLineup = 1u << 14,
-    kNoteBikes = 1u << 15,
     kNoteRaceStart = 1u << 16,
 };
 
@@ -128,21 +132,40 @@ bool load_track(const char* folder, int verbosity)
 }
 
 // Steps 19 to 30, for a loaded track.
-void line_up()
+void line_up(const ResetRequest& request)
 {
-    // 19 to 23.
-    note(kNoteLineup, "Line-up, viewed rider and robot lines not built yet\n");
-    note(kNoteBikes, "Rider slots not built yet: no bikes loaded\n");
-    // 24 to 26.
+    // 19, 20. Without a demo the viewed rider is the player.
+    g_track.viewed_slot = lineup_prepare(request.lineup, g_track.lineup);
+    // 21.
+    note(kNoteLineup, "Robot lines not built yet\n");
+    // 22.
+    show_status_logged("Loading bikes");
+    lineup_create_riders(g_track.lineup, request, *g_terrain);
+    show_status_done("Loading bikes", true);
+    // 23 to 26.
     note(kNoteRaceStart, "Track script, texture clean-up, lap targets and time trial not built yet\n");
 
     // 27.
     koru_log("Max loading delay was %f (%s)\n", g_status.longest_gap, g_status.longest_gap_text);
-    // 28, 29 need riders. 30: with no rider yet, the free camera goes where
-    // the first rider would line up.
+    // 28. Until there is a running order, the first rider in slot order.
+    if (g_track.viewed_slot < 0 || !g_riders[g_track.viewed_slot]) {
+        g_track.viewed_slot = -1;
+        for (int32_t i = 0; i < kRiderSlotCount && g_track.viewed_slot < 0; i++)
+            if (g_riders[i])
+                g_track.viewed_slot = i;
+    }
+    if (g_sim.contacts)
+        dJointGroupEmpty(g_sim.contacts);
+    // 29 needs the bike setup. 30: the free camera above the viewed rider,
+    // or where the first rider would line up when there is none.
     float position[3];
     float heading = 0.0f;
     start_position_without_gates(*g_terrain, 0, position, &heading);
+    if (g_track.viewed_slot >= 0) {
+        const dReal* at = dBodyGetPosition(g_riders[g_track.viewed_slot]->parts.body[kBodyFrame]);
+        for (int i = 0; i < 3; i++)
+            position[i] = float(at[i]);
+    }
     g_track.camera_position[0] = position[0];
     g_track.camera_position[1] = position[1] + kFreeCameraHeight;
     g_track.camera_position[2] = position[2];
@@ -199,8 +222,9 @@ bool reset_race(const ResetRequest& request)
     show_status("Resetting...");
     koru_log("Resetting\n");
     status_restart_gap_measure();
-    // 2.
-    note(kNoteRoster, "Robot roster not built yet: nothing to shuffle\n");
+    // 2. A fresh seed each reset, so line-ups differ between races.
+    random_seed_from_clock();
+    roster_shuffle();
     // 3.
     show_status_logged("Remembering lines");
     note(kNoteLines, "Robot lines and demo files not built yet: nothing saved or closed\n");
@@ -208,7 +232,8 @@ bool reset_race(const ResetRequest& request)
     // 4.
     show_status_logged("Cleaning up");
     koru_log("Deallocating bikes\n");
-    note(kNoteRiders, "Rider slots not built yet: no riders to free\n");
+    rider_free_all();
+    g_track.viewed_slot = -1;
     koru_log("Finished deallocating bikes\n");
     show_status_done("Cleaning up", true);
     // 5. Offline, the track is the Track setting's, or a played demo's.
@@ -230,6 +255,6 @@ bool reset_race(const ResetRequest& request)
         if (!load_track(folder, request.verbosity))
             return false;
     }
-    line_up();
+    line_up(request);
     return true;
 }

@@ -22,6 +22,23 @@ struct ResetRequest {
     int32_t robot_skill;       // 0 Novice, 1 Amateur, 2 Expert
     const char* track_folder;  // the folder of the Track setting
     int verbosity;             // "--debug" 1, "--super-debug" 2
+    // The local player's bike, name and number; null takes the bike setup's
+    // defaults ("cr125", "Joe Motocross", "999").
+    const char* local_bike;
+    const char* local_name;
+    const char* local_number;
+};
+
+// Line-up codes: what each rider slot gets at a reset.
+enum LineupCode : int32_t {
+    kLineupDemoRider = 0,   // the next rider of the demo being played
+    kLineupLocal = 1,       // the player at this computer
+    kLineupRobot = 2,       // the next robot of the shuffled roster
+    kLineupRobot125 = 3,    // the next robot on a bike whose name has "125"
+    kLineupRobot250 = 4,    // likewise "250"
+    kLineupRemote = 5,      // a rider of the race server
+    kLineupPlainFirst = 6,  // 6 to 999: a plain robot on "rm125" without skins
+    kLineupByNumber = 1000, // and above: the roster robot numbered code - 1000
 };
 
 // The loaded track, from one reset to the next.
@@ -36,6 +53,8 @@ struct TrackState {
     float camera_position[3];
     float camera_yaw;
     uint32_t notes_said;  // the not-built notes already logged this run
+    int32_t lineup[kRiderSlots];  // the line-up of the last reset
+    int32_t viewed_slot;          // the rider the views follow; -1 none
 };
 
 extern TrackState g_track;
@@ -47,6 +66,11 @@ bool reset_race(const ResetRequest& request);
 void track_force_reload();
 // Frees the loaded track (terrain and lighting); shutdown calls it.
 void track_free();
+
+// A bike name of older setups, mapped to the bike it meant: "crf250",
+// "kx250f", "rmz250" and "yz250f" became their 2008 models. Other names
+// come back unchanged.
+const char* map_old_bike_name(const char* name);
 
 // Where slot `slot` lines up when the track has no start gates: across the
 // middle of the ground 5 ft apart, on the ground, with heading 0.

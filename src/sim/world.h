@@ -8,6 +8,9 @@ struct SimWorld {
     dJointGroupID contacts;
 };
 
+// Seconds of simulation per world step (one tic).
+constexpr double kSimTicLength = 1.0 / 128.0;
+
 extern SimWorld g_sim;
 
 bool sim_world_create();

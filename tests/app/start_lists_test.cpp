@@ -6,10 +6,14 @@
 #include "../files/file_test_support.h"
 #include "files/digest.h"
 #include "files/file_index.h"
+#include "files/folders.h"
 #include "race/track_list.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -195,9 +199,77 @@ TEST_F(app_start_lists, FixedFileDigestCoversThePresentFilesInOrder)
     ripemd160_hex(joined.data(), joined.size(), expected);
     EXPECT_STREQ(hex, expected);
 
-    // No set of shapes is accepted until the stock ones ship.
+    // Neither these nor no files at all are the stock shapes.
     EXPECT_FALSE(fixed_files_digest_accepted(hex));
     EXPECT_FALSE(fixed_files_digest_accepted(empty));
+}
+
+// The stock shapes come out of the data release the build made, read as the
+// game reads them; loose files in the home folder stand in for a player's
+// own copies, which override the release's.
+TEST_F(app_start_lists, TheStockShapesAreAcceptedWhateverTheirLineEndsAndChangedOnesAreNot)
+{
+    setenv("SL_HOME", SL_BUILD_DIR, 1);
+    search_folders_reset();
+    file_index_build();
+    std::vector<std::string> stock;
+    for (const char* name : kFixedFiles) {
+        std::optional<std::string> text = read_data(name);
+        ASSERT_TRUE(text && !text->empty()) << name;
+        stock.push_back(*text);
+    }
+    auto line_ends = [&](const std::string& text, const std::string& end) {
+        std::string out;
+        for (char c : text)
+            out += c == '\n' ? end : std::string(1, c);
+        return out;
+    };
+    auto all_with = [&](const std::string& end) {
+        std::vector<std::string> files;
+        for (const std::string& text : stock)
+            files.push_back(line_ends(text, end));
+        return files;
+    };
+    std::vector<std::string> changed = stock;
+    size_t digit = changed[kFixedFileCount - 1].find('.') + 1;
+    changed[kFixedFileCount - 1][digit] = changed[kFixedFileCount - 1][digit] == '1' ? '2' : '1';
+    std::vector<std::string> mixed = stock;
+    mixed[0] = line_ends(stock[0], "\r\n");
+    std::vector<std::string> emptied = stock;
+    emptied[3].clear();
+
+    struct Case {
+        const char* what;
+        std::vector<std::string> home;  // loose copies of the seven; none when empty
+        bool accepted;
+    } cases[] = {
+        {"the release as shipped", {}, true},
+        {"the stock bytes as loose files", stock, true},
+        {"every file with \"\\r\\n\" line ends", all_with("\r\n"), true},
+        {"every file with \"\\r\" line ends", all_with("\r"), true},
+        {"one digit changed", changed, false},
+        {"one file's line ends converted, the others not", mixed, false},
+        {"one file empty", emptied, false},
+        {"a blank line added", all_with("\n\n"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int i = 0; i < kFixedFileCount; i++) {
+            std::string path = home + (kFixedFiles[i] + 1);
+            std::filesystem::remove(path);
+            if (!c.home.empty())
+                write_file(path, c.home[size_t(i)]);
+        }
+        char hex[41];
+        fixed_files_digest(hex);
+        std::string joined;
+        for (int i = 0; i < kFixedFileCount; i++)
+            joined += c.home.empty() ? stock[size_t(i)] : c.home[size_t(i)];
+        char expected[41];
+        ripemd160_hex(joined.data(), joined.size(), expected);
+        ASSERT_STREQ(hex, expected) << "the check reads the home folder's copies first";
+        EXPECT_EQ(fixed_files_digest_accepted(hex), c.accepted);
+    }
 }
 
 TEST_F(app_start_lists, TrackChoice)

@@ -195,7 +195,6 @@ TEST_F(app_window_entry, starts_in_order_runs_the_title_screen_and_shuts_down_in
         "] Audio output not built yet\n",
         "] Fonts not built yet\n",
         "] Camera keys and scenery lists not built yet\n",
-        "] Rider slots and line-up not built yet\n",
         "] Menus not built yet\n",
         kLoopStarted,
     }));
@@ -412,10 +411,13 @@ TEST_F(app_window_entry, trackside_view_draws_sky_above_and_ground_below)
     EXPECT_GT(colours.size(), 10u);
 }
 
-// Online play needs the stock collision shapes, which are not shipped yet:
-// the first tic refuses the connection, once.
+// Online play needs the stock collision shapes: with a shape of the player's
+// own in the home folder, which wins over the release's, the first tic
+// refuses the connection, once.
 TEST_F(app_window_entry, connecting_is_refused_without_the_stock_shapes)
 {
+    fs::create_directories(folders.home_folder());
+    std::ofstream(folders.home_folder() / "generic_frame.shp") << "1\n0 0 0 5 0.5 5000 100\n";
     ASSERT_TRUE(start({"--debug", "--lock-fps", "30", "--connect", "scrubline:race.example.org"}));
     ASSERT_TRUE(wait_for_log("] Fixed file mismatch\n", 10.0));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));

@@ -13,6 +13,10 @@
 #include "race/status.h"
 #include "race/track_list.h"
 #include "render/image.h"
+#include "sim/bike_table.h"
+#include "sim/rider.h"
+#include "sim/shape.h"
+#include "sim/world.h"
 #include "terrain/terrain.h"
 
 #include <gtest/gtest.h>
@@ -137,7 +141,8 @@ TEST_F(Reset, LoadsTheTrackInOrderAndDigestsItsFiles)
     const char* in_order[] = {"Resetting\n",        "Remembering lines\n", "Remembering lines...done\n",
                               "Cleaning up\n",      "Deallocating bikes\n", "Finished deallocating bikes\n",
                               "Cleaning up...done\n", "Loading '@t/'\n",    "Loading lighting\n",
-                              "Loading lighting...done\n", "Track digest ", "Max loading delay was "};
+                              "Loading lighting...done\n", "Track digest ", "Loading bikes\n",
+                              "Loading bikes...done\n", "Max loading delay was "};
     size_t at = 0;
     for (const char* line : in_order) {
         size_t found = log.find(line, at);
@@ -145,7 +150,7 @@ TEST_F(Reset, LoadsTheTrackInOrderAndDigestsItsFiles)
         if (found != std::string::npos)
             at = found;
     }
-    EXPECT_STREQ(g_status.text, "Loading tilemap") << "the terrain's last loading text";
+    EXPECT_STREQ(g_status.text, "Loading bikes...done") << "the last loading text";
 }
 
 TEST_F(Reset, TheDigestTakesTheFilesThatArePresentInTheirStoredForm)
@@ -207,7 +212,7 @@ TEST_F(Reset, TheSameTrackIsKeptUnlessAReloadIsForced)
     EXPECT_EQ(count_of(log_text(), "Deallocating track\n"), 2u);
 
     // Steps that are not built yet say so once a run, not once a reset.
-    EXPECT_EQ(count_of(log_text(), "Rider slots not built yet: no riders to free\n"), 1u);
+    EXPECT_EQ(count_of(log_text(), "Robot lines not built yet\n"), 1u);
 }
 
 TEST_F(Reset, ATrackThatDoesNotLoadLeavesNoTrack)
@@ -237,6 +242,127 @@ TEST_F(Reset, ATrackThatDoesNotLoadLeavesNoTrack)
         EXPECT_FLOAT_EQ(g_lighting.lighting.near_plane, 0.25f);
         EXPECT_EQ(g_posted, c.posted);
     }
+}
+
+// Resets that line riders up, in a real physics world.
+class LineupReset : public Reset {
+protected:
+    void SetUp() override
+    {
+        Reset::SetUp();
+        ASSERT_TRUE(sim_world_create());
+        write_track("t", {{"terrain.hf", small_terrain()}, {"tileinfo", kTileinfo}, {"tilemap", kTilemap}});
+    }
+    void TearDown() override
+    {
+        rider_free_all();
+        sim_world_destroy();
+        Reset::TearDown();
+    }
+
+    static bool reset_with(const int32_t* lineup, const char* local_bike = nullptr)
+    {
+        ResetRequest request{};
+        request.lineup = lineup;
+        request.track_folder = "t";
+        request.laps = 1000;
+        request.local_bike = local_bike;
+        return reset_race(request);
+    }
+
+    static std::string bike_of(int slot)
+    {
+        return g_riders[slot] ? bike_record(g_riders[slot]->parts.bike).name : "";
+    }
+};
+
+TEST_F(LineupReset, EachCodeGivesItsRider)
+{
+    int32_t lineup[kRiderSlots] = {};
+    lineup[0] = kLineupLocal;
+    lineup[1] = kLineupLocal;      // a second player: left empty
+    lineup[2] = kLineupRobot;
+    lineup[3] = kLineupRobot125;
+    lineup[4] = 7;                 // a plain robot
+    lineup[5] = kLineupByNumber + 25;
+    lineup[6] = kLineupRemote;     // no server: empty
+    lineup[7] = kLineupDemoRider;  // no demo: empty
+    lineup[8] = kLineupRobot250;
+    ASSERT_TRUE(reset_with(lineup));
+
+    EXPECT_EQ(rider_count(), 6);
+    ASSERT_NE(g_riders[0], nullptr);
+    EXPECT_EQ(g_riders[0]->kind, kRiderLocal);
+    EXPECT_EQ(bike_of(0), "cr125");
+    EXPECT_STREQ(g_riders[0]->number, "999");
+    EXPECT_STREQ(g_riders[0]->name, "Joe Motocross");
+    EXPECT_EQ(g_riders[1], nullptr);
+    EXPECT_EQ(g_track.lineup[1], kLineupDemoRider);
+    EXPECT_EQ(g_track.viewed_slot, 0);
+
+    ASSERT_NE(g_riders[2], nullptr);
+    EXPECT_EQ(g_riders[2]->kind, kRiderRobot);
+    EXPECT_NE(g_riders[2]->personality[0], '\0');
+    ASSERT_NE(g_riders[3], nullptr);
+    EXPECT_NE(bike_of(3).find("125"), std::string::npos) << bike_of(3);
+    ASSERT_NE(g_riders[4], nullptr);
+    EXPECT_EQ(bike_of(4), "rm125");
+    EXPECT_EQ(g_riders[4]->kind, kRiderRobot);
+    EXPECT_STREQ(g_riders[4]->texture[kTextureBike], "") << "a plain robot has no skins";
+    ASSERT_NE(g_riders[5], nullptr);
+    EXPECT_STREQ(g_riders[5]->number, "25");
+    EXPECT_EQ(bike_of(5), "cr125") << "roster rider 25 rides a cr125";
+    EXPECT_STREQ(g_riders[5]->texture[kTextureBike], "@cr125-blue.png");
+    EXPECT_EQ(g_riders[6], nullptr);
+    EXPECT_EQ(g_riders[7], nullptr);
+    ASSERT_NE(g_riders[8], nullptr);
+    EXPECT_NE(bike_of(8).find("250"), std::string::npos) << bike_of(8);
+
+    // Without start gates the riders stand across the middle, 5 ft apart,
+    // facing -z, off the ground.
+    for (int slot : {0, 2, 3, 4, 5, 8}) {
+        SCOPED_TRACE(slot);
+        const BikeSpec& bike = bike_record(g_riders[slot]->parts.bike);
+        const dReal* frame = dBodyGetPosition(g_riders[slot]->parts.body[kBodyFrame]);
+        EXPECT_NEAR(frame[0], g_terrain->extent / 2 + slot * 5.0, 1e-5);
+        EXPECT_NEAR(frame[2], g_terrain->extent / 2 + bike.frame_position[2], 1e-5);
+        double ground = terrain_height(*g_terrain, float(frame[0]), float(frame[2]));
+        EXPECT_GT(frame[1] - bike.frame_position[1], ground - 0.25);
+        EXPECT_FALSE(rider_touches_world(*g_riders[slot], *g_terrain));
+    }
+}
+
+TEST_F(LineupReset, ATimeTrialHasOnlyThePlayerAndAResetFreesTheRidersBefore)
+{
+    int32_t lineup[kRiderSlots] = {};
+    for (int i = 0; i < 12; i++)
+        lineup[i] = kLineupRobot;
+    ASSERT_TRUE(reset_with(lineup));
+    EXPECT_EQ(rider_count(), 12);
+    EXPECT_EQ(g_track.viewed_slot, 0) << "no player: the first rider is viewed";
+
+    ASSERT_TRUE(reset_with(nullptr));
+    EXPECT_EQ(rider_count(), 1);
+    ASSERT_NE(g_riders[0], nullptr);
+    EXPECT_EQ(g_riders[0]->kind, kRiderLocal);
+}
+
+TEST_F(LineupReset, OldBikeNamesAreMappedAndUnknownBikesLeaveTheSlotEmpty)
+{
+    int32_t lineup[kRiderSlots] = {};
+    lineup[0] = kLineupLocal;
+    ASSERT_TRUE(reset_with(lineup, "kx250f"));
+    EXPECT_EQ(bike_of(0), "kx250f(2008)");
+    ASSERT_TRUE(reset_with(lineup, "kx250f(2016)"));
+    EXPECT_EQ(bike_of(0), "kx250f(2016)");
+    ASSERT_TRUE(reset_with(lineup, "Kx250f"));
+    EXPECT_EQ(g_riders[0], nullptr) << "bike names match exactly";
+    EXPECT_EQ(g_track.viewed_slot, -1);
+    EXPECT_NE(log_text().find("No bike named 'Kx250f': slot 0 stays empty\n"), std::string::npos);
+
+    for (const char* old : {"crf250", "kx250f", "rmz250", "yz250f"})
+        EXPECT_EQ(std::string(map_old_bike_name(old)), std::string(old) + "(2008)");
+    EXPECT_STREQ(map_old_bike_name("cr125"), "cr125");
 }
 
 // Every track of the generated release, read from the base archive in the
@@ -412,6 +538,14 @@ TEST_F(ReleaseReset, EveryMemberLoadsThroughTheGamesOwnLoader)
             EXPECT_TRUE(read_lighting(at.c_str()));
             EXPECT_TRUE(g_posted.empty()) << g_posted.front();
             lighting_reset();
+        } else if (ends_with(base, ".shp")) {
+            const CollisionShape* shape = shape_load(at.c_str());
+            EXPECT_NE(shape, nullptr);
+            if (shape) {
+                EXPECT_FALSE(shape->spheres.empty());
+                for (const ShapeSphere& sphere : shape->spheres)
+                    EXPECT_GT(sphere.radius, 0.0);
+            }
         } else if (base == "desc") {
             EXPECT_GE(track_find(folder.c_str()), 0);
         } else if (base == "terrain.hf" || base == "tileinfo" || base == "tilemap") {
@@ -423,5 +557,6 @@ TEST_F(ReleaseReset, EveryMemberLoadsThroughTheGamesOwnLoader)
             ADD_FAILURE() << "no loader is checked for this member";
         }
     }
+    shape_free_all();
     EXPECT_GT(checked, 10);
 }

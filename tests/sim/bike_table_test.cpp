@@ -538,7 +538,9 @@ TEST(sim_bike_table, file_names)
         EXPECT_EQ(b.file[kFileFrameModel], "@" + stem + "_frame.rg");
         EXPECT_EQ(b.file[kFileBikeTexture], "@" + stem + ".png");
         EXPECT_STREQ(b.file[kFileFrameShape], "@generic_frame.shp");
-        EXPECT_STREQ(b.file[kFileRiderShape], "@rider.shp");
+        EXPECT_STREQ(b.file[kFileRiderShape], "@generic_rider.shp");
+        EXPECT_STREQ(b.file[kFileFrontWheelShape], "@front_wheel.shp");
+        EXPECT_STREQ(b.file[kFileForkUpperShape], "@generic_fork_upper.shp");
     }
     EXPECT_STREQ(bike_graphics_prefix(bike_lookup("rs50cr")), "cr125-");
     EXPECT_STREQ(bike_graphics_prefix(bike_lookup("cr125")), "cr125-");

@@ -56,17 +56,22 @@ TEST(tools_datagen, TwoRunsAreByteIdenticalAndMatchTheBuild)
     std::vector<unsigned char> db = read_whole_file(two.path + "/generated/base_archive_digest.h");
     ASSERT_FALSE(da.empty());
     EXPECT_TRUE(da == db);
+    std::vector<unsigned char> fa = read_whole_file(one.path + "/generated/fixed_files_digests.h");
+    std::vector<unsigned char> fb = read_whole_file(two.path + "/generated/fixed_files_digests.h");
+    ASSERT_FALSE(fa.empty());
+    EXPECT_TRUE(fa == fb);
 
     // The build's copy came from the same generator.
     EXPECT_TRUE(a == read_whole_file(std::string(SL_BUILD_DIR) + "/zzzz.saf"));
     EXPECT_TRUE(da == read_whole_file(std::string(SL_BUILD_DIR) + "/generated/base_archive_digest.h"));
-    // Nothing but the two outputs is left behind.
+    EXPECT_TRUE(fa == read_whole_file(std::string(SL_BUILD_DIR) + "/generated/fixed_files_digests.h"));
+    // Nothing but the three outputs is left behind.
     size_t entries = 0;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(one.path)) {
         (void)entry;
         entries++;
     }
-    EXPECT_EQ(entries, 3u);  // zzzz.saf, generated/, generated/base_archive_digest.h
+    EXPECT_EQ(entries, 4u);  // zzzz.saf, generated/ and its two headers
 }
 
 TEST(tools_datagen, FailsWithoutAFolderToWriteTo)
