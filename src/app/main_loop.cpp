@@ -12,7 +12,9 @@
 #include "platform/window.h"
 #include "race/status.h"
 #include "render/gl_wrapper.h"
+#include "race/reset.h"
 #include "sim/rider.h"
+#include "terrain/deform.h"
 #include "terrain/terrain.h"
 
 #include <algorithm>
@@ -247,6 +249,25 @@ void log_control_vector(const float* c)
              double(c[8]));
 }
 
+// The ground dug by the tyres changes a few requests a frame; a change
+// right under the viewed rider waits until he has moved on.
+void apply_ground_changes(MainLoop& m)
+{
+    if (!g_terrain || deform_strength() <= 0)
+        return;
+    float at[2];
+    const float* rider = nullptr;
+    int32_t viewed = g_track.viewed_slot;
+    if (viewed >= 0 && viewed < kRiderSlotCount && g_riders[viewed]) {
+        const dReal* p = dBodyGetPosition(g_riders[viewed]->parts.body[kBodyFrame]);
+        at[0] = float(p[0]);
+        at[1] = float(p[2]);
+        rider = at;
+    }
+    deform_step(*g_terrain, rider, float(deform_strength()) / float(kDeformStrengthOne),
+                int32_t(m.game->loop.tic_number));
+}
+
 void run_tics(MainLoop& m)
 {
     Game& g = *m.game;
@@ -281,6 +302,7 @@ void run_tics(MainLoop& m)
             checkpoint(m, "tic");
         }
     }
+    apply_ground_changes(m);
 }
 
 void log_frame_statistics(const FrameClock& c)

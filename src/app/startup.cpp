@@ -29,7 +29,9 @@
 #include "render/gl_wrapper.h"
 #include "render/shaders.h"
 #include "render/texture.h"
+#include "terrain/deform.h"
 #include "sim/bike_body.h"
+#include "sim/tire_effects.h"
 #include "sim/world.h"
 
 #include <cfloat>
@@ -178,6 +180,10 @@ int prepare(Game& g, int argc, char** argv)
         open_home_folder();
         return 0;
     }
+    // Offline the tyres dig only when "--erode" asks for it.
+    deform_set_strength(g.detail.erosion_rate);
+    tire_effects_set_roost_density(g.detail.roost_frequency);
+    tire_effects_set_treadmark_limit(g.detail.treadmark_limit);
 
     // 10. Online play gets its track from the server.
     forget_track_when_connecting(g.values);

@@ -76,22 +76,6 @@ Wanted resolve(int32_t code, const ResetRequest& request)
 
 }  // namespace
 
-const char* map_old_bike_name(const char* name)
-{
-    static const char* const kOld[][2] = {
-        {"crf250", "crf250(2008)"},
-        {"kx250f", "kx250f(2008)"},
-        {"rmz250", "rmz250(2008)"},
-        {"yz250f", "yz250f(2008)"},
-    };
-    if (!name)
-        return name;
-    for (const auto& pair : kOld)
-        if (strcmp(name, pair[0]) == 0)
-            return pair[1];
-    return name;
-}
-
 int32_t lineup_prepare(const int32_t* given, int32_t out[kRiderSlots])
 {
     memset(out, 0, sizeof(int32_t) * kRiderSlots);

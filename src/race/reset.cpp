@@ -18,7 +18,9 @@
 #include "sim/random.h"
 #include "sim/rider.h"
 #include "sim/robot_roster.h"
+#include "sim/tire_effects.h"
 #include "sim/world.h"
+#include "terrain/deform.h"
 #include "terrain/terrain.h"
 
 #include <cstdio>
@@ -234,6 +236,9 @@ bool reset_race(const ResetRequest& request)
     koru_log("Deallocating bikes\n");
     rider_free_all();
     g_track.viewed_slot = -1;
+    // Digging from the last race must not land on the next one.
+    deform_queue_clear();
+    tire_effects_reset();
     koru_log("Finished deallocating bikes\n");
     show_status_done("Cleaning up", true);
     // 5. Offline, the track is the Track setting's, or a played demo's.

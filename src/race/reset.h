@@ -67,11 +67,6 @@ void track_force_reload();
 // Frees the loaded track (terrain and lighting); shutdown calls it.
 void track_free();
 
-// A bike name of older setups, mapped to the bike it meant: "crf250",
-// "kx250f", "rmz250" and "yz250f" became their 2008 models. Other names
-// come back unchanged.
-const char* map_old_bike_name(const char* name);
-
 // Where slot `slot` lines up when the track has no start gates: across the
 // middle of the ground 5 ft apart, on the ground, with heading 0.
 void start_position_without_gates(const Terrain& terrain, int slot, float position[3], float* heading);

@@ -336,14 +336,14 @@ void bike_layout(const BikeSpec& bike, const BikePose& pose, BikeLayout* out)
     hinge(fork, kBodyForkUpper, kBodyForkLower);
     fork.type = kJointTypeSlider;
     pose_direction(pose, steer[0], steer[1], steer[2], fork.axis1);
-    set_stops(fork, -bike.fork_travel, 0, true);
+    set_stops(fork, -bike.fork_travel, kTopStopMargin, true);
 
     // Likewise the swingarm: 0 extended, -travel with the rear wheel fully up.
     BikeJointFrame& pivot = out->joint[kJointSwingarmPivot];
     hinge(pivot, kBodySwingarm, kBodyFrame);
     pose_point(pose, bike.swingarm_pivot, pivot.anchor);
     pose_direction(pose, 1, 0, 0, pivot.axis1);
-    set_stops(pivot, -bike.shock_linkage.travel, 0, true);
+    set_stops(pivot, -bike.shock_linkage.travel, kTopStopMargin, true);
 
     // The rider may not turn about the first axis; the second lets the body
     // move up and down at the seat.

@@ -77,6 +77,12 @@ struct BikeAssetLoaders {
 };
 void bike_set_asset_loaders(const BikeAssetLoaders& loaders);
 
+// The fork and the swingarm stop a hair beyond full extension. A bike is
+// placed fully extended; with the joints resting exactly on their stops the
+// solver fails outright (and drops every force of the step) as soon as
+// anything pushes the bike sideways before it has landed once.
+constexpr double kTopStopMargin = 1e-6;
+
 // The rider mass distribution: the share of the rider's mass on the rider
 // body; the rest rides on the frame.
 constexpr double kRiderDistributionAtCreation = 1.0 / 3.0;

@@ -594,6 +594,22 @@ int32_t bike_lookup(const char* name)
     return -1;
 }
 
+const char* map_old_bike_name(const char* name)
+{
+    static const char* const kOld[][2] = {
+        {"crf250", "crf250(2008)"},
+        {"kx250f", "kx250f(2008)"},
+        {"rmz250", "rmz250(2008)"},
+        {"yz250f", "yz250f(2008)"},
+    };
+    if (!name)
+        return name;
+    for (const auto& pair : kOld)
+        if (strcmp(name, pair[0]) == 0)
+            return pair[1];
+    return name;
+}
+
 const char* bike_graphics_prefix(int32_t index)
 {
     return kRows[index].graphics;

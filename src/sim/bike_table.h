@@ -145,6 +145,10 @@ const BikeSpec& bike_record(int32_t index);
 // Index of the first record whose name equals `name` exactly (case
 // matters), else -1. A null name finds nothing.
 int32_t bike_lookup(const char* name);
+// A bike name of older setups, mapped to the bike it meant: "crf250",
+// "kx250f", "rmz250" and "yz250f" became their 2008 models. Other names
+// (and null) come back unchanged.
+const char* map_old_bike_name(const char* name);
 // The name prefix of the bike's graphics: bikes built on one frame share it
 // (and their models), for example "cr125-" for cr125 and rs50cr.
 const char* bike_graphics_prefix(int32_t index);

@@ -3,6 +3,9 @@
 #include "sim/rider.h"
 
 #include "sim/console.h"
+#include "sim/drivetrain.h"
+#include "sim/rider_body.h"
+#include "sim/steering.h"
 #include "sim/suspension.h"
 #include "sim/world.h"
 
@@ -22,11 +25,9 @@ constexpr double kPlaceStep = 0.25;
 constexpr int32_t kPlaceTries = 400;
 // Presence at or below this rests the bodies.
 constexpr float kSolidPresence = 0.25f;
-// The seat holds a share of the rider's mass: 0.64 / 3.
-constexpr double kSeatMassShare = 0.21333333333333335;
-// Beyond these offsets from the seat the rider is held hard.
-constexpr double kSeatReach = 0.75;
-constexpr double kSeatHard = 2500.0;
+// Suspension travel and the rider's play on the seat, on top of the parts'
+// reach at rest.
+constexpr double kReachSlack = 2.0;
 
 // The parts that collide as sphere sets, with the bike-table file of each
 // one's shape.
@@ -45,78 +46,6 @@ void copy_text(char* to, const char* from, size_t size)
     snprintf(to, size, "%s", from ? from : "");
 }
 
-// One soft contact between the rider body and the frame along `normal`
-// (pointing the way the rider is pushed), with spring k and damper c.
-void seat_contact(dBodyID rider, dBodyID frame, const dReal* normal, double sign, double depth, double k, double c)
-{
-    if (k == 0.0 && c == 0.0)
-        return;
-    double h = kSimTicLength;
-    dContact contact;
-    memset(&contact, 0, sizeof contact);
-    contact.surface.mode = dContactSoftERP | dContactSoftCFM;
-    contact.surface.mu = 0;
-    contact.surface.soft_erp = h * k / (h * k + c);
-    contact.surface.soft_cfm = 1.0 / (h * k + c);
-    const dReal* p = dBodyGetPosition(rider);
-    for (int i = 0; i < 3; i++) {
-        contact.geom.pos[i] = p[i];
-        contact.geom.normal[i] = sign * normal[i];
-    }
-    contact.geom.depth = depth;
-    dJointID joint = dJointCreateContact(g_sim.world, g_sim.contacts, &contact);
-    dJointAttach(joint, rider, frame);
-}
-
-// The rider held on the seat by two soft contacts, fore-aft and vertical,
-// and damped along the mount's first axis.
-void hold_on_seat(RiderSlot& r, const BikeSpec& bike)
-{
-    dBodyID frame = r.parts.body[kBodyFrame];
-    dBodyID rider = r.parts.body[kBodyRider];
-    double m = double(bike.rider_mass) * kSeatMassShare;
-    dJointID mount = r.parts.joint[kJointRiderMount];
-    dJointSetHinge2Param(mount, dParamSuspensionERP, 0);
-    dJointSetHinge2Param(mount, dParamSuspensionCFM,
-                         1.0 / (m * (30.0 * double(r.setup.rider_forward_damping) + 5.0)));
-
-    const float* f = bike.frame_position;
-    const float* p = bike.rider_position;
-    dVector3 seat;
-    dBodyGetRelPointPos(frame, p[0] - f[0], p[1] - f[1], p[2] - f[2], seat);
-    const dReal* at = dBodyGetPosition(rider);
-    double d[3] = {seat[0] - at[0], seat[1] - at[1], seat[2] - at[2]};
-    if (d[0] * d[0] + d[1] * d[1] + d[2] * d[2] < 1.0 / 1024.0)
-        return;
-    const dReal* rot = dBodyGetRotation(frame);
-    const dReal forward[3] = {rot[2], rot[6], rot[10]};
-    const dReal up[3] = {rot[1], rot[5], rot[9]};
-    double j = forward[0] * d[0] + forward[1] * d[1] + forward[2] * d[2];
-    double e = up[0] * d[0] + up[1] * d[1] + up[2] * d[2];
-    double dab = r.controls.dab;
-
-    // Fore and aft: leaning moves the target forward, dabbing with the
-    // rider's height.
-    double target = 0.5 * (1.0 + dab) * e - double(r.controls.lean);
-    target = target < -kSeatReach ? -kSeatReach : (target > kSeatReach ? kSeatReach : target);
-    double error = j - target;
-    double k = m * (100.0 * fabs(error) + 600.0 * double(r.setup.rider_forward_spring));
-    double c = 0.0;
-    if (fabs(j) > kSeatReach)
-        k = c = kSeatHard * m;
-    seat_contact(rider, frame, forward, error < 0 ? -1.0 : 1.0, fabs(error), k, c);
-
-    // Up and down: dabbing lowers the rider by half a foot.
-    double lift = e + 0.125 - 0.5 * dab;
-    if (e >= -kSeatReach && e <= 0.5) {
-        k = m * 400.0 * double(r.setup.rider_vertical_spring);
-        c = m * 100.0 * double(r.setup.rider_vertical_damping);
-    } else {
-        k = c = kSeatHard * m;
-    }
-    seat_contact(rider, frame, up, lift < 0 ? -1.0 : 1.0, fabs(lift), k, c);
-}
-
 void apply_suspension(RiderSlot& r, const BikeSpec& bike)
 {
     dJointID fork = r.parts.joint[kJointFork];
@@ -132,6 +61,39 @@ void apply_suspension(RiderSlot& r, const BikeSpec& bike)
     motor = suspension_motor(shock_torque(bike, r.parts.suspension.shock, angle, rate));
     dJointSetHingeParam(pivot, dParamVel, motor.velocity);
     dJointSetHingeParam(pivot, dParamFMax, motor.max_force);
+}
+
+// The farthest any part reaches from the frame's centre, in any pose the
+// joints allow: each part's distance from the frame at rest plus its own
+// size, with room for the suspension's travel and the rider's movement on
+// the seat.
+double rider_reach(const RiderSlot& r, const BikeSpec& bike)
+{
+    const float* frame = bike.frame_position;
+    auto away = [&](const float* p) {
+        double dx = p[0] - frame[0], dy = p[1] - frame[1], dz = p[2] - frame[2];
+        return sqrt(dx * dx + dy * dy + dz * dz);
+    };
+    const float* at[kBikeBodyCount] = {frame,
+                                       bike.front_wheel.position,
+                                       bike.rear_wheel.position,
+                                       bike.fork_upper_position,
+                                       bike.fork_lower_position,
+                                       bike.swingarm_position,
+                                       bike.rider_position};
+    double reach = 0.0;
+    for (int32_t part = 0; part < kBikeBodyCount; part++) {
+        double size = 0.0;
+        if (part == kBodyFrontWheel)
+            size = bike.front_wheel.torus_major + bike.front_wheel.torus_minor;
+        else if (part == kBodyRearWheel)
+            size = bike.rear_wheel.torus_major + bike.rear_wheel.torus_minor;
+        else if (r.shape[part].shape)
+            size = r.shape[part].shape->bound;
+        double d = away(at[part]) + size;
+        reach = d > reach ? d : reach;
+    }
+    return reach + kReachSlack;
 }
 
 }  // namespace
@@ -204,11 +166,14 @@ RiderSlot* rider_create(int32_t slot, RiderKind kind, int32_t bike_index, const 
     tire_contact_init(r->tire[1], r->parts.body[kBodyRearWheel], bike.rear_wheel.torus_major,
                       bike.rear_wheel.torus_minor);
     r->setup = rider_setup_at_creation();
+    final_drive_update(*r);
     r->gate_tics.reserve(16);
     for (auto& line : r->lines)
         line.reserve(16);
     r->state.last_touch_tic = -1;
     r->state.contact_tic = -1;
+    r->shapes_tic = -1;
+    r->reach = rider_reach(*r, bike);
     g_riders[slot] = r;
     rider_reset(*r);
     rider_set_presence(*r, kind == kRiderPlayback ? 0.0f : 1.0f);
@@ -251,10 +216,18 @@ void rider_reset(RiderSlot& r)
     r.state.takeoff_tic = 0;
     r.state.landing_tic = 0;
     r.state.collision_lock = 0;
+    r.state.land_damping = 1.0f;
+    r.state.steering_effort = 0.0f;
+    r.state.backing_up = false;
+    r.state.back_up_tic = 0;
+    r.state.stepped_tics = 0;
     for (TireMarkState& m : r.marks)
         m = TireMarkState{{0, 0, 0}, true};
+    for (DeformBatcher& b : r.deform)
+        deform_batcher_reset(b);
     rider_set_presence(r, 1.0f);
     bike_reseat_rider(r.parts);
+    rider_body_reset(r);
 }
 
 void rider_place(RiderSlot& r, const Terrain& terrain, double x, double z, double heading)
@@ -277,16 +250,32 @@ void rider_set_presence(RiderSlot& r, float presence)
     bike_set_enabled(r.parts, presence > kSolidPresence);
 }
 
-void rider_control_step(RiderSlot& r)
+void rider_control_step(RiderSlot& r, const Terrain& terrain, int32_t tic)
 {
     if (r.parts.bike < 0)
         return;
+    // A ghost only moves its feet.
+    if (r.state.presence <= kSolidPresence) {
+        feet_step(r, terrain);
+        return;
+    }
     float& lock = r.state.collision_lock;
     lock = lock > 1.0f ? lock - 1.0f : (lock < -1.0f ? lock + 1.0f : 0.0f);
-    if (r.state.presence <= kSolidPresence)
-        return;
-    const BikeSpec& bike = bike_record(r.parts.bike);
-    apply_suspension(r, bike);
-    if (r.state.crash_counter == 0)
-        hold_on_seat(r, bike);
+    airborne_step(r, tic);
+    crash_step(r, terrain, tic);
+    if (!back_up_step(r, tic))
+        dab_step(r);
+    seat_step(r);
+    apply_suspension(r, bike_record(r.parts.bike));
+    steering_step(r, &terrain);
+    shift_request(r, r.controls.shift);
+    drivetrain_step(r, tic);
+    steering_damping_step(r);
+    joint_reaction_balance_step(r);
+    righting_step(r, terrain);
+    RiderControls& c = r.controls;
+    c.front_brake = c.front_brake < 0.0f ? 0.0f : (c.front_brake > 1.0f ? 1.0f : c.front_brake);
+    c.rear_brake = c.rear_brake < 0.0f ? 0.0f : (c.rear_brake > 1.0f ? 1.0f : c.rear_brake);
+    feet_step(r, terrain);
+    rider_body_remember_velocity(r, tic);
 }

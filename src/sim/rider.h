@@ -7,6 +7,7 @@
 #include "sim/shape.h"
 #include "sim/statues.h"
 #include "sim/tire_contact.h"
+#include "terrain/deform.h"
 #include "terrain/terrain.h"
 
 #include <cstdint>
@@ -61,6 +62,7 @@ struct RiderDrivetrain {
     double engine_speed;  // rad/s
     double windup;        // driveline wind-up angle, -pi..pi
     float final_drive;    // ratio
+    int32_t last_shift;   // the last shift request taken, -1, 0, +1
 };
 
 // The stability values of the setup (steering and balance assists).
@@ -124,9 +126,18 @@ struct RiderState {
     double rider_velocity[4][3];  // the rider body's, ring by tic % 4
     RiderFoot foot[2];            // left, right
     float foot_down;              // 0..1
+    float dab;                    // the dab in effect this tic: the control, raised by the stopping assist
+    float heading[2];             // x, z of the nose's way when the bike last stood on its wheels
+    bool heading_known;           // false until the bike has stood upright since its reset
     int32_t last_touch_tic;       // last tic it touched another rider
     int32_t contact_tic;          // last tic its contacts were computed
     bool part_touch;              // a part other than a wheel touched the ground
+    // Steering and stability (steering.h).
+    float land_damping;           // landing damping multiplier, 1 on the ground
+    float steering_effort;        // 0..1, how hard the bars work against the lock
+    bool backing_up;              // walking the bike backward
+    int32_t back_up_tic;          // the tic backing up began
+    int32_t stepped_tics;         // control steps since the reset or crash, up to 2
 };
 
 // A point of a recorded line: 20 bytes.
@@ -148,11 +159,17 @@ struct RiderSlot {
     // The collision shapes of the five parts that have sphere sets, by
     // BikeBody (the wheels' instances stay empty: they collide as tori).
     ShapeInstance shape[kBikeBodyCount];
+    int32_t shapes_tic;  // the tic the shapes were last placed for; -1 none
+    // How far any part reaches from the frame's centre: riders further
+    // apart than their two reaches cannot touch.
+    double reach;
     RiderControls controls;
     RiderDrivetrain drive;
     RiderSetup setup;
     TireContact tire[2];  // front, rear
     TireMarkState marks[2];
+    DeformBatcher deform[2];  // front, rear: dig samples on their way to the queue
+    int32_t sample_tic = -1;  // the tic of the last tire_sample
     RiderState state;
     // Race bookkeeping.
     std::vector<int32_t> gate_tics;
@@ -236,11 +253,14 @@ void rider_pull_toward(RiderSlot& rider, const PullTarget& target);
 // as a vector along its axis whose length is its angle, the short way.
 void rotation_error(const double from[4], const double to[4], double out[3]);
 
-// The part of the control step built so far: the suspension motors from
-// the joints' positions and rates, the rider held on the seat, and the
-// collision lock counter moving toward 0. Forces and motors set here act
-// in the next world step.
-void rider_control_step(RiderSlot& rider);
+// A rider's control step, once a tic after the world step, in this order:
+// collision lock, takeoff and landing, crashing, backing up or the dab and
+// stopping assist, the seat, the suspension, steering and stability, the
+// shift request and the drivetrain, steering damping, the joint reaction
+// balance, the righting force, the brakes kept within 0..1, the feet, and
+// the rider body's velocity remembered. A ghost (presence at or below 0.25)
+// only moves its feet. Forces and motors set here act in the next step.
+void rider_control_step(RiderSlot& rider, const Terrain& terrain, int32_t tic);
 
 // One tic of the bike simulation, offline: ground and statue contacts for
 // every local and robot rider, rider-against-rider contacts fastest first,

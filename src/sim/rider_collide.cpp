@@ -2,6 +2,8 @@
 // parts against the statues near it, and against another rider's parts.
 #include "sim/rider.h"
 
+#include "sim/rider_body.h"
+#include "sim/steering.h"
 #include "sim/world.h"
 
 #include <cmath>
@@ -49,8 +51,9 @@ bool part_against_statue(const RiderSlot& r, int32_t part, const TyreTorus* tori
 }
 
 // Every statue near the frame against every part; touched statues remember
-// the tic. Returns whether any part touched any statue.
-bool collide_statues(RiderSlot& r, int32_t tic, ContactResponse response)
+// the tic. Returns whether any part touched any statue; `which`, when
+// given, collects the touching parts as RiderPartBit.
+bool collide_statues(RiderSlot& r, int32_t tic, ContactResponse response, uint32_t* which = nullptr)
 {
     const StatueCells& cells = g_statue_cells;
     if (cells.statues.empty())
@@ -66,8 +69,12 @@ bool collide_statues(RiderSlot& r, int32_t tic, ContactResponse response)
         if (!statue.shape.shape)
             continue;
         bool hit = false;
-        for (int32_t part = 0; part < kBikeBodyCount; part++)
-            hit = part_against_statue(r, part, tori, statue, response) || hit;
+        for (int32_t part = 0; part < kBikeBodyCount; part++) {
+            bool part_hit = part_against_statue(r, part, tori, statue, response);
+            if (part_hit && which)
+                *which |= 1u << part;
+            hit = part_hit || hit;
+        }
         if (hit && response != kResponseReport)
             statue.last_touch_tic = tic;
         touched = touched || hit;
@@ -75,8 +82,9 @@ bool collide_statues(RiderSlot& r, int32_t tic, ContactResponse response)
     return touched;
 }
 
-// The parts' spheres against the ground, with joints or only as a probe.
-bool parts_against_ground(RiderSlot& r, const Terrain& terrain, bool make_joints)
+// The parts' spheres against the ground, with joints or only as a probe;
+// `which`, when given, collects the touching parts as RiderPartBit.
+bool parts_against_ground(RiderSlot& r, const Terrain& terrain, bool make_joints, uint32_t* which = nullptr)
 {
     bool touched = false;
     for (int32_t part = 0; part < kBikeBodyCount; part++) {
@@ -94,6 +102,8 @@ bool parts_against_ground(RiderSlot& r, const Terrain& terrain, bool make_joints
                     break;
                 }
         }
+        if (hit && which)
+            *which |= 1u << part;
         touched = touched || hit;
     }
     return touched;
@@ -103,6 +113,7 @@ bool parts_against_ground(RiderSlot& r, const Terrain& terrain, bool make_joints
 
 void rider_place_shapes(RiderSlot& r)
 {
+    r.shapes_tic = -1;
     for (int32_t part = 0; part < kBikeBodyCount; part++)
         if (r.shape[part].shape)
             shape_instance_place_body(r.shape[part], r.parts.body[part]);
@@ -113,14 +124,21 @@ bool rider_collide_world(RiderSlot& r, const Terrain& terrain, int32_t tic)
     if (r.parts.bike < 0)
         return false;
     r.state.contact_tic = tic;
+    // Arcade physics loses grip as the bike leans over.
+    double grip = r.setup.arcade ? arcade_grip(rider_roll(r)) : 1.0;
     bool wheels = false;
     for (TireContact& tire : r.tire)
-        wheels = tire_contact(terrain, tire, 1.0, kSimTicLength) || wheels;
+        wheels = tire_contact(terrain, tire, grip, kSimTicLength) || wheels;
     rider_place_shapes(r);
-    bool parts = parts_against_ground(r, terrain, true);
+    r.shapes_tic = tic;
+    uint32_t ground_parts = 0;
+    bool parts = parts_against_ground(r, terrain, true, &ground_parts);
     if (parts)
         r.state.part_touch = true;
-    bool statues = collide_statues(r, tic, kResponseJoint);
+    uint32_t statue_parts = 0;
+    bool statues = collide_statues(r, tic, kResponseJoint, &statue_parts);
+    // Landing on the head or flying into a statue throws the rider.
+    crash_on_touch(r, terrain, ground_parts, statue_parts);
     return wheels || parts || statues;
 }
 
@@ -143,10 +161,23 @@ RiderTouch rider_collide_riders(RiderSlot& a, RiderSlot& b, int32_t tic)
     RiderTouch touch = {0, 0};
     if (a.parts.bike < 0 || b.parts.bike < 0)
         return touch;
+    // Most pairs are far apart: only the frames' distance is looked at.
+    const dReal* pa = dBodyGetPosition(a.parts.body[kBodyFrame]);
+    const dReal* pb = dBodyGetPosition(b.parts.body[kBodyFrame]);
+    double dx = pa[0] - pb[0], dy = pa[1] - pb[1], dz = pa[2] - pb[2];
+    double apart = a.reach + b.reach;
+    if (dx * dx + dy * dy + dz * dz > apart * apart)
+        return touch;
     ContactResponse response =
         a.state.last_touch_tic == tic || b.state.last_touch_tic == tic ? kResponseForce : kResponseJoint;
-    rider_place_shapes(a);
-    rider_place_shapes(b);
+    // The bodies do not move within a tic before the world step, so shapes
+    // placed for this tic's ground contacts are still where they belong.
+    for (RiderSlot* r : {&a, &b}) {
+        if (r->shapes_tic != tic) {
+            rider_place_shapes(*r);
+            r->shapes_tic = tic;
+        }
+    }
     TyreTorus tori_a[2] = {torus_of(a, kBodyFrontWheel), torus_of(a, kBodyRearWheel)};
     TyreTorus tori_b[2] = {torus_of(b, kBodyFrontWheel), torus_of(b, kBodyRearWheel)};
     double h = kSimTicLength;

@@ -1,6 +1,7 @@
 // One tic of the bike simulation.
 #include "sim/rider.h"
 
+#include "sim/tire_effects.h"
 #include "sim/world.h"
 
 #include <algorithm>
@@ -47,10 +48,16 @@ void sim_tic(const Terrain& terrain, int32_t tic)
         for (int32_t j = i + 1; j < count; j++)
             rider_collide_riders(*movers[i].rider, *movers[j].rider, tic);
 
+    // Roost and treadmarks read the contacts as they stand before the step.
+    tire_effects_before_step(terrain, tic);
+
     dWorldStep(g_sim.world, kSimTicLength);
     dJointGroupEmpty(g_sim.contacts);
 
+    // The dig samples read the contact forces the step found.
+    tire_effects_after_step(terrain, tic);
+
     for (RiderSlot* r : g_riders)
         if (r)
-            rider_control_step(*r);
+            rider_control_step(*r, terrain, tic);
 }

@@ -1,14 +1,17 @@
 // Timings on the generated release's first track, read from the base archive
 // in the build folder the way the game reads it, without any GL: the height
-// and normal queries at random points, and loading the track.
+// and normal queries at random points, loading the track, and applying one
+// ground deformation request.
 #include "files/file_index.h"
 #include "files/folders.h"
 #include "files/stream.h"
 #include "platform/log.h"
+#include "terrain/deform.h"
 #include "terrain/terrain_files.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -138,6 +141,30 @@ void BM_HeightfieldRead(benchmark::State& state)
     }
 }
 BENCHMARK(BM_HeightfieldRead)->Unit(benchmark::kMillisecond);
+
+// One deformation request applied where a tyre would leave it: a full
+// push (the longest throw) of 16 samples at strength 1, with the surface
+// parameters of the tile under it, at points spread over the ground.
+void BM_DeformApply(benchmark::State& state)
+{
+    std::string folder = first_track();
+    if (folder.empty() || !terrain_load(folder.c_str())) {
+        state.SkipWithError("the track does not load");
+        return;
+    }
+    Terrain& t = *g_terrain;
+    Points p = random_points(t, kPointCount);
+    size_t i = 0;
+    for (auto _ : state) {
+        float a = float(i) * 0.7f;
+        DeformRequest q{p.x[i], p.z[i], cosf(a), sinf(a), 16};
+        benchmark::DoNotOptimize(deform_apply(t, q, 1.0f));
+        i = (i + 1) & (kPointCount - 1);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()));
+    terrain_free();
+}
+BENCHMARK(BM_DeformApply);
 
 }  // namespace
 
