@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <filesystem>
 
 namespace {
@@ -68,41 +69,15 @@ size_t count_of(const std::string& text, const char* part)
 void ground_plane(TestGround& g, int exponent, float spacing, float height, double slope_x, double slope_z)
 {
     int n = (2 << exponent) + 1;
-    g.heights.assign(size_t(n) * size_t(n), 0.0f);
+    std::vector<float> heights(size_t(n) * size_t(n));
     for (int r = 0; r < n; r++)
         for (int c = 0; c < n; c++)
-            g.heights[size_t(r) * size_t(n) + size_t(c)] =
+            heights[size_t(r) * size_t(n) + size_t(c)] =
                 float(double(height) + slope_x * double(c) * spacing + slope_z * double(r) * spacing);
-    g.base = g.heights;
-    g.light.assign(g.heights.size(), 0);
-    int tiles = 1 << exponent;
-    g.tiles.assign(size_t(tiles) * size_t(tiles), 0);
-    g.surfaces.assign(1, SurfaceType{});
-    surface_type_defaults(g.surfaces[0]);
-    snprintf(g.surfaces[0].name, sizeof g.surfaces[0].name, "%s", "test ground");
-
-    Terrain& t = g.terrain;
-    t = Terrain{};
-    t.size_exponent = exponent;
-    t.samples = n;
-    t.spacing = spacing;
-    t.extent = spacing * float(n - 1);
-    t.inverse_spacing = 1.0f / spacing;
-    t.tile_size = 2.0f * spacing;
-    t.heights = g.heights.data();
-    t.base_heights = g.base.data();
-    t.light_map = g.light.data();
-    t.tile_map = g.tiles.data();
-    t.tiles_per_side = tiles;
-    t.surfaces = g.surfaces.data();
-    t.surface_count = 1;
-    float low = g.heights[0], high = g.heights[0];
-    for (float h : g.heights) {
-        low = h < low ? h : low;
-        high = h > high ? h : high;
-    }
-    t.lowest = low;
-    t.highest = high;
+    std::vector<SurfaceType> surfaces(1);
+    surface_type_defaults(surfaces[0]);
+    snprintf(surfaces[0].name, sizeof surfaces[0].name, "%s", "test ground");
+    terrain_store_build(g, exponent, spacing, std::move(heights), std::move(surfaces));
 }
 
 TestDataFolder::TestDataFolder(const char* folder)

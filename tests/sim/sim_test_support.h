@@ -5,6 +5,7 @@
 #pragma once
 #include "sim/rider.h"
 #include "terrain/terrain.h"
+#include "terrain/terrain_memory.h"
 
 #include <ode/ode.h>
 
@@ -15,14 +16,7 @@
 // A plane of ground, height(x, z) = height + slope_x * x + slope_z * z,
 // held in vectors, with one surface type of the game's defaults (grip 1 at
 // every speed) painted everywhere.
-struct TestGround {
-    std::vector<float> heights;
-    std::vector<float> base;
-    std::vector<uint8_t> light;
-    std::vector<uint8_t> tiles;
-    std::vector<SurfaceType> surfaces;
-    Terrain terrain{};
-};
+using TestGround = TerrainStore;
 // N x N samples (N = 2^(exponent+1) + 1) `spacing` feet apart, from (0, 0).
 void ground_plane(TestGround& ground, int exponent, float spacing, float height, double slope_x, double slope_z);
 

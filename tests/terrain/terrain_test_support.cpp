@@ -79,28 +79,7 @@ bool TerrainMessages::has(const std::string& line) const
 
 void make_grid(Grid& grid, int exponent, float spacing, const std::vector<float>& heights)
 {
-    int n = (2 << exponent) + 1;
-    grid.heights = heights;
-    grid.heights.resize(size_t(n) * size_t(n));
-    grid.base = grid.heights;
-    grid.light.assign(size_t(n) * size_t(n), 0);
-    int tiles = 1 << exponent;
-    grid.tiles.assign(size_t(tiles) * size_t(tiles), 0);
-    Terrain& t = grid.terrain;
-    t = Terrain{};
-    t.size_exponent = exponent;
-    t.samples = n;
-    t.spacing = spacing;
-    t.extent = spacing * float(n - 1);
-    t.inverse_spacing = 1.0f / spacing;
-    t.tile_size = 2.0f * spacing;
-    t.lowest = *std::min_element(grid.heights.begin(), grid.heights.end());
-    t.highest = *std::max_element(grid.heights.begin(), grid.heights.end());
-    t.heights = grid.heights.data();
-    t.base_heights = grid.base.data();
-    t.light_map = grid.light.data();
-    t.tile_map = grid.tiles.data();
-    t.tiles_per_side = tiles;
+    terrain_store_build(grid, exponent, spacing, heights, {});
 }
 
 void TerrainFileTest::TearDown()

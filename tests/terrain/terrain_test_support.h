@@ -4,6 +4,7 @@
 
 #include "../files/file_test_support.h"
 #include "terrain/terrain.h"
+#include "terrain/terrain_memory.h"
 
 #include <cstdint>
 #include <string>
@@ -41,13 +42,7 @@ public:
 };
 
 // A grid held in vectors and a Terrain record pointing into them.
-struct Grid {
-    std::vector<float> heights;
-    std::vector<float> base;
-    std::vector<uint8_t> light;
-    std::vector<uint8_t> tiles;
-    Terrain terrain{};
-};
+using Grid = TerrainStore;
 // An N x N grid (N = 2^(n+1) + 1) with the given samples, row-major, and a
 // tile map of all zeros.
 void make_grid(Grid& grid, int exponent, float spacing, const std::vector<float>& heights);

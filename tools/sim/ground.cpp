@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -58,39 +60,16 @@ void memory_ground(MemoryGround& g, double degrees)
     int n = (2 << kGroundExponent) + 1;
     double rise = std::tan(degrees * kPi / 180.0);
     double middle = double(kGroundSpacing) * double(n - 1) * 0.5;
-    g.heights.resize(size_t(n) * size_t(n));
+    // Rows run along +z, so the first row is the highest when it rises.
+    std::vector<float> heights(size_t(n) * size_t(n));
     for (int row = 0; row < n; row++) {
         float h = float((middle - double(row) * double(kGroundSpacing)) * rise);
         for (int col = 0; col < n; col++)
-            g.heights[size_t(row) * size_t(n) + size_t(col)] = h;
+            heights[size_t(row) * size_t(n) + size_t(col)] = h;
     }
-    g.base = g.heights;
-    g.light.assign(g.heights.size(), 0);
-    int tiles = 1 << kGroundExponent;
-    g.tiles.assign(size_t(tiles) * size_t(tiles), 0);
-    hardpack_surface(g.surface);
-
-    Terrain& t = g.terrain;
-    t = Terrain{};
-    t.size_exponent = kGroundExponent;
-    t.samples = n;
-    t.spacing = kGroundSpacing;
-    t.extent = kGroundSpacing * float(n - 1);
-    t.inverse_spacing = 1.0f / kGroundSpacing;
-    t.tile_size = 2.0f * kGroundSpacing;
-    t.heights = g.heights.data();
-    t.base_heights = g.base.data();
-    t.light_map = g.light.data();
-    t.tile_map = g.tiles.data();
-    t.tiles_per_side = tiles;
-    t.surfaces = &g.surface;
-    t.surface_count = 1;
-    // Rows run along +z, so the first row is the highest when it rises.
-    float first = g.heights.front();
-    float last = g.heights.back();
-    t.highest = first > last ? first : last;
-    t.lowest = first > last ? last : first;
-    snprintf(t.sample_digest, sizeof t.sample_digest, "%s", "");
+    std::vector<SurfaceType> surfaces(1);
+    hardpack_surface(surfaces[0]);
+    terrain_store_build(g, kGroundExponent, kGroundSpacing, std::move(heights), std::move(surfaces));
 }
 
 void harness_start_position(const Terrain& terrain, int32_t slot, double* x, double* z)

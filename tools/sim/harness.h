@@ -5,6 +5,7 @@
 #pragma once
 #include "sim/rider.h"
 #include "terrain/terrain.h"
+#include "terrain/terrain_memory.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -146,14 +147,7 @@ void csv_row(int64_t tic, int32_t slot, const RiderSample& sample, std::string& 
 // Ground made in memory: a plane of hardpack rising along -z at `degrees`
 // (0 level), height 0 along the middle row; the Terrain points into the
 // vectors, so the record must not be copied while it is used.
-struct MemoryGround {
-    std::vector<float> heights;
-    std::vector<float> base;
-    std::vector<uint8_t> light;
-    std::vector<uint8_t> tiles;
-    SurfaceType surface;
-    Terrain terrain;
-};
+using MemoryGround = TerrainStore;
 void memory_ground(MemoryGround& ground, double degrees);
 // Firm dirt: grip falling from about 1 as the tyre slides faster, a few
 // pounds of rolling resistance, shallow ruts.
