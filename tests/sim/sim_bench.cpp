@@ -1,4 +1,4 @@
-// Timings of one tic of the bike simulation with a start line of 1, 10, 40
+// Timings of one tyre's ground contact, and of one tic of the bike simulation with a start line of 1, 10, 40
 // and 160 bikes standing 5 ft apart on flat ground, next to the bare world
 // step over the same bodies and joints with no contacts, so that the share
 // of a tic spent on our own collision and control work shows. The stock
@@ -120,8 +120,36 @@ void BM_BareWorldStep(benchmark::State& state)
     finish();
 }
 
+// One wheel's ground contact with its joint and rolling resistance, on a
+// bike standing on the ground (the joint group is emptied outside the timed
+// part now and then so it does not grow without end).
+void BM_TireContact(benchmark::State& state)
+{
+    TestDataFolder data(SL_BUILD_DIR);
+    StartLine line;
+    if (!start(line, 1)) {
+        state.SkipWithError("could not build the start line");
+        finish();
+        return;
+    }
+    RiderSlot& rider = *g_riders[0];
+    int32_t made = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(tire_contact(line.ground.terrain, rider.tire[1], 1.0, kSimTicLength));
+        if (++made == 4096) {
+            state.PauseTiming();
+            dJointGroupEmpty(g_sim.contacts);
+            made = 0;
+            state.ResumeTiming();
+        }
+    }
+    dJointGroupEmpty(g_sim.contacts);
+    finish();
+}
+
 }  // namespace
 
+BENCHMARK(BM_TireContact)->Unit(benchmark::kNanosecond);
 BENCHMARK(BM_SimTic)->Arg(1)->Arg(10)->Arg(40)->Arg(160)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BareWorldStep)->Arg(1)->Arg(10)->Arg(40)->Arg(160)->Unit(benchmark::kMicrosecond);
 
