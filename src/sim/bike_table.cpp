@@ -360,12 +360,16 @@ const Row kRows[kBikeCount] = {
      &kLinkYamaha, &kBoxYz250f, 13, 48, {k4T, 19.2f, 9500, 13500, 0.75f, 0.0062f, 8700, 12000, 13500}},
     {"yz250f(2013)", "250f", "yz250fv2010-", {4.28f, 0.725f, 0.52f, kRider250f}, &kSprings250f, &kDamping250f,
      &kLinkYamaha, &kBoxYz250f, 13, 48, {k4T, 19.5f, 9500, 13500, 0.75f, 0.0061f, 8700, 12000, 13500}},
+    // Nothing but the rev limiter holds a bike back in top gear (the
+    // simulation has no air drag), so the gearing alone sets the top speed:
+    // these three run 13/53, which runs out of revs at 69 mph where 13/49
+    // gave 75.
     {"yz250f(2016)", "250f", "yz250fv2014-", {4.30f, 0.72f, 0.52f, kRider250f}, &kSprings250f, &kDamping250f,
-     &kLinkYamaha, &kBoxYz250fNew, 13, 49, {k4T, 20.2f, 10000, 14000, 0.75f, 0.0060f, 9200, 12500, 14000}},
+     &kLinkYamaha, &kBoxYz250fNew, 13, 53, {k4T, 20.2f, 10000, 14000, 0.75f, 0.0060f, 9200, 12500, 14000}},
     {"yz250f(2017)", "250f", "yz250fv2014-", {4.30f, 0.72f, 0.52f, kRider250f}, &kSprings250f, &kDamping250f,
-     &kLinkYamaha, &kBoxYz250fNew, 13, 49, {k4T, 20.3f, 10000, 14000, 0.75f, 0.0060f, 9200, 12500, 14000}},
+     &kLinkYamaha, &kBoxYz250fNew, 13, 53, {k4T, 20.3f, 10000, 14000, 0.75f, 0.0060f, 9200, 12500, 14000}},
     {"yz250f(2018)", "250f", "yz250fv2014-", {4.36f, 0.72f, 0.52f, kRider250f}, &kSprings250f, &kDamping250f,
-     &kLinkYamaha, &kBoxYz250fNew, 13, 49, {k4T, 20.5f, 10500, 14000, 0.75f, 0.0059f, 9700, 12500, 14000}},
+     &kLinkYamaha, &kBoxYz250fNew, 13, 53, {k4T, 20.5f, 10500, 14000, 0.75f, 0.0059f, 9700, 12500, 14000}},
     {"yz250(2012)", "250", "yz250-", {3.92f, 0.735f, 0.545f, kRider250}, &kSprings250, &kDamping250, &kLinkYamaha,
      &kBoxYz250, 13, 48, {k2T, 30.8f, 8500, 11000, 1.3f, 0.0070f, 7900, 10000, 10750}},
     {"yz450f(2011)", "450f", "yz450f-", {4.88f, 0.72f, 0.515f, kRider450}, &kSprings450, &kDamping450, &kLinkYamaha,
