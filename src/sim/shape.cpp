@@ -350,6 +350,10 @@ bool sphere_ground_touch(const Terrain& terrain, const double centre[3], double 
     bool found = false;
     CellRange cells = terrain_cells_over(terrain, centre[0] - radius, centre[0] + radius, centre[2] - radius,
                                          centre[2] + radius);
+    // Most spheres ride well clear of the ground: nothing of these cells
+    // reaches up to the sphere's lowest point.
+    if (cells.col0 > cells.col1 || centre[1] - radius >= double(terrain_cells_highest(terrain, cells)))
+        return false;
     for (int row = cells.row0; row <= cells.row1; row++) {
         for (int col = cells.col0; col <= cells.col1; col++) {
             GroundTriangle tris[2];

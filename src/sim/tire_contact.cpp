@@ -251,7 +251,10 @@ bool tire_find_contact(const Terrain& terrain, const double centre[3], const dou
     double best = kTouchEpsilon;
     bool found = false;
     GroundTriangle triangles[2];
-    for (int row = cells.row0; row <= cells.row1; row++)
+    // A wheel in the air, or rolling over ground lower than its lowest
+    // possible point, needs no triangle tests.
+    bool clear = cells.col0 > cells.col1 || centre[1] - reach >= double(terrain_cells_highest(terrain, cells));
+    for (int row = cells.row0; row <= cells.row1 && !clear; row++)
         for (int col = cells.col0; col <= cells.col1; col++) {
             terrain_cell_triangles(terrain, col, row, triangles);
             found = triangle_touch(triangles[0], w, best, touch) || found;

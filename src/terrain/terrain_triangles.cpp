@@ -55,6 +55,23 @@ CellRange terrain_cells_over(const Terrain& t, double x0, double x1, double z0, 
     return r;
 }
 
+float terrain_cells_highest(const Terrain& t, const CellRange& range)
+{
+    // Beyond the grid every sample repeats an edge one, so the walk can stay
+    // on the grid's own samples.
+    int last = t.samples - 1;
+    auto on_grid = [last](int i) { return i < 0 ? 0 : (i > last ? last : i); };
+    int c0 = on_grid(range.col0), c1 = on_grid(range.col1 + 1);
+    int r0 = on_grid(range.row0), r1 = on_grid(range.row1 + 1);
+    float highest = t.heights[r0 * t.samples + c0];
+    for (int row = r0; row <= r1; row++) {
+        const float* line = t.heights + size_t(row) * size_t(t.samples);
+        for (int col = c0; col <= c1; col++)
+            highest = line[col] > highest ? line[col] : highest;
+    }
+    return highest;
+}
+
 void terrain_cell_triangles(const Terrain& t, int col, int row, GroundTriangle out[2])
 {
     double a[3], b[3], c[3], d[3];  // (col,row), (col+1,row), (col,row+1), (col+1,row+1)

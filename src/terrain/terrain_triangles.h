@@ -22,6 +22,10 @@ struct CellRange {
 // The cells whose squares overlap [x0, x1] x [z0, z1]. Empty (col0 > col1)
 // when x1 < x0 or z1 < z0.
 CellRange terrain_cells_over(const Terrain& t, double x0, double x1, double z0, double z1);
+// The highest sample height at the corners of the cells of `range` (the
+// edge heights beyond the grid). No point of their triangles is higher, so
+// anything wholly above it cannot touch them. The range must not be empty.
+float terrain_cells_highest(const Terrain& t, const CellRange& range);
 // The two triangles of cell (col, row): the cell with column + row even is
 // split along its (col, row)-(col+1, row+1) diagonal, an odd one along the
 // other.
