@@ -356,6 +356,8 @@ bool sphere_ground_touch(const Terrain& terrain, const double centre[3], double 
         return false;
     for (int row = cells.row0; row <= cells.row1; row++) {
         for (int col = cells.col0; col <= cells.col1; col++) {
+            if (terrain_cell_below_ball(terrain, col, row, centre, radius))
+                continue;
             GroundTriangle tris[2];
             terrain_cell_triangles(terrain, col, row, tris);
             for (const GroundTriangle& tri : tris) {

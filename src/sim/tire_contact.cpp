@@ -256,6 +256,9 @@ bool tire_find_contact(const Terrain& terrain, const double centre[3], const dou
     bool clear = cells.col0 > cells.col1 || centre[1] - reach >= double(terrain_cells_highest(terrain, cells));
     for (int row = cells.row0; row <= cells.row1 && !clear; row++)
         for (int col = cells.col0; col <= cells.col1; col++) {
+            // The tyre lies within `reach` of the centre.
+            if (terrain_cell_below_ball(terrain, col, row, centre, reach))
+                continue;
             terrain_cell_triangles(terrain, col, row, triangles);
             found = triangle_touch(triangles[0], w, best, touch) || found;
             found = triangle_touch(triangles[1], w, best, touch) || found;

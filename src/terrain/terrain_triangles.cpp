@@ -1,6 +1,7 @@
 #include "terrain/terrain_triangles.h"
 
 #include <cmath>
+#include <initializer_list>
 
 namespace {
 
@@ -70,6 +71,25 @@ float terrain_cells_highest(const Terrain& t, const CellRange& range)
             highest = line[col] > highest ? line[col] : highest;
     }
     return highest;
+}
+
+bool terrain_cell_below_ball(const Terrain& t, int col, int row, const double centre[3], double reach)
+{
+    // The ball's lowest point over the cell is above its nearest point in
+    // the ground plane.
+    double x0 = double(col) * double(t.spacing), z0 = double(row) * double(t.spacing);
+    double x1 = x0 + double(t.spacing), z1 = z0 + double(t.spacing);
+    double dx = centre[0] < x0 ? x0 - centre[0] : (centre[0] > x1 ? centre[0] - x1 : 0.0);
+    double dz = centre[2] < z0 ? z0 - centre[2] : (centre[2] > z1 ? centre[2] - z1 : 0.0);
+    double across = dx * dx + dz * dz;
+    double squared = reach * reach;
+    if (across >= squared)
+        return true;
+    double lowest = centre[1] - sqrt(squared - across);
+    float highest = height_at(t, col, row);
+    for (float h : {height_at(t, col + 1, row), height_at(t, col, row + 1), height_at(t, col + 1, row + 1)})
+        highest = h > highest ? h : highest;
+    return lowest >= double(highest);
 }
 
 void terrain_cell_triangles(const Terrain& t, int col, int row, GroundTriangle out[2])

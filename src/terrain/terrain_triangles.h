@@ -26,6 +26,11 @@ CellRange terrain_cells_over(const Terrain& t, double x0, double x1, double z0, 
 // edge heights beyond the grid). No point of their triangles is higher, so
 // anything wholly above it cannot touch them. The range must not be empty.
 float terrain_cells_highest(const Terrain& t, const CellRange& range);
+// Whether cell (col, row) lies wholly outside the ball of radius `reach`
+// about `centre`: everything within the ball that hangs over the cell is
+// higher than the cell's highest corner. A touch test of something inside
+// that ball can skip the cell.
+bool terrain_cell_below_ball(const Terrain& t, int col, int row, const double centre[3], double reach);
 // The two triangles of cell (col, row): the cell with column + row even is
 // split along its (col, row)-(col+1, row+1) diagonal, an odd one along the
 // other.
