@@ -3,9 +3,11 @@
 #include "app/game.h"
 #include "app/messages.h"
 #include "app/pacing.h"
+#include "app/rider_input.h"
 #include "app/scene.h"
 #include "app/stutter.h"
 #include "files/bindings.h"
+#include "files/capture.h"
 #include "platform/clock.h"
 #include "platform/input.h"
 #include "platform/log.h"
@@ -13,7 +15,9 @@
 #include "race/status.h"
 #include "render/gl_wrapper.h"
 #include "race/reset.h"
+#include "sim/console.h"
 #include "sim/rider.h"
+#include "sim/setup.h"
 #include "terrain/deform.h"
 #include "terrain/terrain.h"
 
@@ -27,6 +31,8 @@ namespace {
 // Until a track's lighting says otherwise, the clipping planes are these.
 constexpr double kNearPlane = 0.25;
 constexpr double kFarPlane = 5000.0;
+// Seconds of play between two notices of the player's setup changes.
+constexpr double kSetupNoticeInterval = 5.0;
 
 // What the loop has said about parts of a frame that are not built yet, so
 // that each is said once a run rather than once a frame or a tic.
@@ -34,7 +40,7 @@ struct LoopNotes {
     bool scene;
     bool ground_textures;
     bool paused_text;
-    bool controls;
+    bool camera_controls;
     bool video;
 };
 
@@ -48,6 +54,8 @@ struct MainLoop {
     bool online;
     int64_t network_tic;
     int64_t gate_drop_tic;
+    RiderInput rider_input;
+    double next_setup_notice;  // play clock of the next setup change notice
 };
 
 MainLoop g_loop;
@@ -56,6 +64,13 @@ PacingClock real_clock()
 {
     return PacingClock{[](void*) { return koru_seconds(); },
                        [](void*, double when) { koru_sleep_until(when); }, nullptr};
+}
+
+// The simulation's console lines (setup files, the mechanic, missing
+// shapes) go to the message list while the loop runs.
+void post_sim_line(const char* line)
+{
+    post_message("%s", line);
 }
 
 void note_once(bool& said, const char* text)
@@ -139,11 +154,27 @@ void set_frame_view(int width, int height, double fov_degrees)
     slglLoadIdentity();
 }
 
+RiderSlot* viewed_rider(const Game& g)
+{
+    int32_t slot = g_track.viewed_slot;
+    if (!g.has_track || slot < 0 || slot >= kRiderSlotCount)
+        return nullptr;
+    return g_riders[slot];
+}
+
+// The viewed rider when it is the player's own; spying counts it as another's.
+RiderSlot* viewed_local_rider(const Game& g)
+{
+    RiderSlot* rider = viewed_rider(g);
+    return rider && g.loop.viewing_local && rider->kind == kRiderLocal ? rider : nullptr;
+}
+
 void look_up_view(MainLoop& m)
 {
     Game& g = *m.game;
-    // There are no rider slots yet, so no rider is viewed.
-    ViewFacts facts{g.has_track, false, false, g.settings.spy != 0};
+    const RiderSlot* rider = viewed_rider(g);
+    ViewFacts facts{g.has_track, rider != nullptr, rider && rider->kind == kRiderLocal,
+                    g.settings.spy != 0};
     ViewChoice choice = normalise_view_mode(g.loop.view_mode, facts);
     g.loop.view_mode = choice.view_mode;
     g.loop.viewing_local = choice.viewing_local;
@@ -217,6 +248,16 @@ void handle_event(MainLoop& m, const KoruEvent& e)
     if (g.values.verbosity >= 2)
         log_event(g.window, e);
     bindings_key_event(int32_t(e.code), e.pressed);
+    // A capture takes every key but the close request, Esc included, which
+    // cancels it rather than opening a menu.
+    ControlCapture& capture = control_capture();
+    if (capture_running(capture) && e.code != g.keys.close) {
+        if (e.code == g.keys.cursor_left)
+            g.loop.mouse_held = e.pressed;
+        if (e.pressed)
+            capture_key(capture, e.code, m.clock.play_clock);
+        return;
+    }
     KeyActions a = handle_key_event(g.loop, key_codes(g), key_context(m), e.code, e.pressed);
     // A key for the menu handler goes nowhere yet: the menus come later.
     if (a.run_tic_now)
@@ -281,6 +322,9 @@ void run_tics(MainLoop& m)
             handle_event(m, e);
         }
         checkpoint(m, "processmessage");
+        ControlCapture& capture = control_capture();
+        if (capture_running(capture))
+            capture_tic(capture, m.clock.play_clock);
         float previous[kControlCount];
         memcpy(previous, s.controls, sizeof previous);
         rebuild_control_vector(s.controls);
@@ -288,8 +332,15 @@ void run_tics(MainLoop& m)
             log_control_vector(s.controls);
 
         TicPlan plan = plan_tic_controls(s.view_mode, s.menu, s.viewing_local, m.online);
-        if (plan.control != TicControl::none)
-            note_once(m.notes.controls, "Rider, camera and editor controls not built yet\n");
+        RiderSlot* local = viewed_local_rider(g);
+        if (plan.control == TicControl::rider && local)
+            apply_rider_controls(*local, s.controls, player_setup(), m.rider_input);
+        else if (plan.control != TicControl::none)
+            note_once(m.notes.camera_controls, "Camera and editor controls not built yet\n");
+        // A setup changed in the menus reaches the player's bike through the
+        // mechanic, menu or not; one he refused waits for the bike to stop.
+        if (local)
+            setup_follow_local(player_mechanic(), player_setup(), *local, m.clock.play_clock);
         if (plan.rest_skipped)
             continue;
 
@@ -303,6 +354,21 @@ void run_tics(MainLoop& m)
         }
     }
     apply_ground_changes(m);
+}
+
+// Every few seconds of play the watched setup values the player changed
+// are announced. Online they are for the other players, as a chat line;
+// there is no client yet, so the notice is posted.
+void setup_change_notice_step(MainLoop& m)
+{
+    SetupWatch& watch = player_setup_watch();
+    bool any = setup_watch_update(watch, player_setup());
+    if (m.clock.play_clock < m.next_setup_notice)
+        return;
+    m.next_setup_notice = m.clock.play_clock + kSetupNoticeInterval;
+    if (any)
+        post_message("%s", setup_change_notice(watch).c_str());
+    setup_watch_clear(watch, player_setup());
 }
 
 void log_frame_statistics(const FrameClock& c)
@@ -324,7 +390,9 @@ void run_main_loop(Game& g)
     LoopState& s = g.loop;
     frame_clock_start(m.clock, real_clock());
     m.stutter.last = koru_seconds();
+    m.next_setup_notice = m.clock.play_clock + kSetupNoticeInterval;
     status_set_clear_input_hook(forget_mouse_button);
+    sim_set_console(post_sim_line);
     if (g.values.console_commands)
         koru_log("Console commands not built yet\n");
     if (g.values.print_orientation)
@@ -362,8 +430,11 @@ void run_main_loop(Game& g)
         // only the reset sequence loads.
         scene_update(*m.game);
         messages_update(m.clock.play_clock);
+        setup_change_notice_step(m);
     }
 
+    cancel_capture(control_capture());
+    sim_set_console(nullptr);
     status_set_clear_input_hook(nullptr);
     if (g.values.verbosity > 0) {
         log_frame_statistics(m.clock);

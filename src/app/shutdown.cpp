@@ -2,6 +2,7 @@
 #include "app/shutdown.h"
 
 #include "app/game.h"
+#include "app/settings_file.h"
 #include "files/alloc.h"
 #include "files/bindings.h"
 #include "files/folders.h"
@@ -15,8 +16,12 @@
 #include "render/texture.h"
 #include "render/shaders.h"
 #include "sim/rider.h"
+#include "sim/setup.h"
 #include "sim/shape.h"
 #include "sim/world.h"
+
+#include <cstdio>
+#include <cstring>
 
 #include <unistd.h>
 
@@ -43,6 +48,18 @@ void close_audio(Game& g)
     if (g.audio_recording && !stream_close(g.audio_recording))
         koru_log("Can't close the audio recording file\n");
     g.audio_recording = nullptr;
+}
+
+// The track the player had selected is the one offered next time. Without
+// a track list (start-up stopped before the scan) the setting keeps what
+// was read.
+void remember_track(Game& g)
+{
+    if (g.track_choice < 0 || g.track_choice >= track_count())
+        return;
+    const char* folder = track_folder(g.track_choice);
+    if (folder && strlen(folder) < sizeof g.settings.track)
+        snprintf(g.settings.track, sizeof g.settings.track, "%s", folder);
 }
 
 void free_lists(Game& g)
@@ -99,7 +116,8 @@ int shutdown_game(Game& g, int first_step)
     close_audio(g);
     koru_log("Engine sound not built yet\n");
     show_status_logged("Writing config files");
-    koru_log("Settings file not built yet\n");
+    remember_track(g);
+    write_settings(g.settings, player_setup());
     koru_log("Network layer not built yet\n");
     show_status_logged("Freeing memory (2)");
     // No series list was read; the interned names stay with the platform

@@ -5,6 +5,7 @@
 #include "app/main_loop.h"
 #include "app/scene.h"
 #include "app/messages.h"
+#include "app/settings_file.h"
 #include "app/shutdown.h"
 #include "app/skin_lists.h"
 #include "app/start_lists.h"
@@ -31,6 +32,8 @@
 #include "render/texture.h"
 #include "terrain/deform.h"
 #include "sim/bike_body.h"
+#include "sim/bike_table.h"
+#include "sim/setup.h"
 #include "sim/tire_effects.h"
 #include "sim/world.h"
 
@@ -154,12 +157,16 @@ int prepare(Game& g, int argc, char** argv)
     g.settings.video_mode.option_count = g.display_modes.count;
     g.settings.video_mode.current = kVideoModeDefaultFullscreen;
 
-    // 7. The default bike and the Compatibility preset, which
-    // settings_set_defaults applied; then what the settings file would say.
-    g.selected_bike = kDefaultBike;
-    koru_log("Bike setup not built yet\n");
+    // 7. The default bike with the preset of its stability; the
+    // Compatibility video preset came with the records' defaults. Then the
+    // default lighting, and over all of it what the player saved last time.
+    // What the file set is where the setup starts, not a change to announce.
+    BikeSetup& setup = player_setup();
+    bike_setup_set_defaults(setup);
     lighting_reset();
-    koru_log("Settings file not built yet\n");
+    read_settings(g.settings, setup);
+    setup_watch_clear(player_setup_watch(), setup);
+    g.selected_bike = bike_record(setup_bike(setup)).name;
     messages_set_visible_limit(g.settings.message_lines);
 
     // 8. The detail values the settings call for; options may override them.
@@ -448,7 +455,8 @@ int run_scrubline(int argc, char** argv)
     koru_log("Points series reader not built yet\n");
 
     // 21.
-    g.track_choice = choose_start_track(g.values.start_track, g.settings.track);
+    g.track_choice = choose_start_track(g.values.start_track,
+                                        g.settings.track[0] ? g.settings.track : nullptr);
     if (g.values.verbosity > 0)
         koru_log("Track choice: %s\n", track_folder(g.track_choice));
 

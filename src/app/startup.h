@@ -4,10 +4,6 @@
 // The version text of the banner at the top of every log.
 constexpr const char kVersionText[] = "2025-03-26-1681 snapshot";
 
-// The bike selected before the settings file or the command line say
-// otherwise.
-constexpr const char kDefaultBike[] = "yz250f(2017)";
-
 // Runs start-up, the game and shutdown; returns the process exit status:
 // 0 after a normal run (and when the game data cannot be found, which has
 // its own message box), 1 after a command-line error.

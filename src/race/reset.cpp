@@ -1,9 +1,9 @@
 // The reset sequence. Built so far: the status texts, the roster shuffle,
 // freeing the riders, keeping or freeing the loaded track, the track digest,
 // the lighting, the terrain, the line-up with its riders created and placed,
-// the loading delay report, the viewed rider, the free camera's place and
-// the working-set request. Every other step logs once per run that it is not
-// built yet.
+// the loading delay report, the viewed rider, the player's setup reaching
+// the local rider, the free camera's place and the working-set request.
+// Every other step logs once per run that it is not built yet.
 #include "race/reset.h"
 
 #include "files/alloc.h"
@@ -18,6 +18,7 @@
 #include "sim/random.h"
 #include "sim/rider.h"
 #include "sim/robot_roster.h"
+#include "sim/setup.h"
 #include "sim/tire_effects.h"
 #include "sim/world.h"
 #include "terrain/deform.h"
@@ -158,8 +159,15 @@ void line_up(const ResetRequest& request)
     }
     if (g_sim.contacts)
         dJointGroupEmpty(g_sim.contacts);
-    // 29 needs the bike setup. 30: the free camera above the viewed rider,
-    // or where the first rider would line up when there is none.
+    // 29. The player's setup reaches the viewed local rider the way any
+    // setup does, through the mechanic; what was changed before the reset
+    // is on the bike now, so nothing is left to announce.
+    if (g_track.viewed_slot >= 0 && g_riders[g_track.viewed_slot]->kind == kRiderLocal)
+        setup_apply_local(player_mechanic(), player_setup(), *g_riders[g_track.viewed_slot],
+                          request.play_clock);
+    setup_watch_clear(player_setup_watch(), player_setup());
+    // 30. The free camera above the viewed rider, or where the first rider
+    // would line up when there is none.
     float position[3];
     float heading = 0.0f;
     start_position_without_gates(*g_terrain, 0, position, &heading);

@@ -27,6 +27,9 @@ struct ResetRequest {
     const char* local_bike;
     const char* local_name;
     const char* local_number;
+    // Seconds of play so far: the local rider's mechanic counts his refusals
+    // on this clock.
+    double play_clock;
 };
 
 // Line-up codes: what each rider slot gets at a reset.

@@ -1,17 +1,26 @@
 // The bike setup's records: their defaults, reading and writing them, the
-// stability preset and copying the values into a rider.
+// stability preset and copying the values into a rider; the player's setup,
+// its watched values, the mechanic who fits it to the local rider's bike,
+// and the setup files.
 #include "sim/setup.h"
 
+#include "files/alloc.h"
+#include "files/folders.h"
 #include "files/stream.h"
 #include "sim/bike_body.h"
 #include "sim/bike_table.h"
+#include "sim/console.h"
 #include "sim/drivetrain.h"
 #include "sim/rider.h"
 #include "sim/suspension.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
+#include <optional>
+#include <unistd.h>
 
 namespace {
 
@@ -476,4 +485,294 @@ void setup_apply(const BikeSetup& setup, RiderSlot& rider)
     o.rider_forward_spring = float(value(kSetupRiderZSpring) * 0.01);
     o.rider_forward_damping = float(value(kSetupRiderZDamping) * 0.01);
     bike_set_rider_distribution(rider.parts, value(kSetupRiderMassDistribution));
+}
+
+// ------------------------------------------------------------ the player
+
+BikeSetup& player_setup()
+{
+    static BikeSetup setup = setup_defaults();
+    return setup;
+}
+
+void setup_apply_remote_player(RiderSlot& rider)
+{
+    RiderStability& t = rider.setup.stability;
+    t.roll_damping = 100;
+    t.full_lock_speed = 5;
+    t.restricted_lock_speed = 50;
+    t.restricted_lock = float(2.5 * kDegrees);
+}
+
+// ------------------------------------------------------- watched values
+
+const WatchedSetupValue kWatchedSetupValues[kWatchedSetupCount] = {
+    {kSetupLeveling, 'a'},
+    {kSetupRollDamping, 'b'},
+    {kSetupRollLimitAngle, 'c'},
+    {kSetupRollLimitFactor, 'd'},
+    {kSetupSteeringDamping, 'e'},
+    {kSetupSteeringStrength, 'f'},
+    {kSetupMaxSteeringForce, 'g'},
+    {kSetupDirectSteering, 'h'},
+    {kSetupSlowDampingSpeed, 'i'},
+    {kSetupSlowDampingFactor, 'j'},
+    {kSetupLandDampingRampup, 'k'},
+    {kSetupLandDampingFalloff, 'l'},
+    {kSetupLandDampingFactor, 'm'},
+    {kSetupFullLockSpeed, 'n'},
+    {kSetupRestrictedLockSpeed, 'o'},
+    {kSetupRestrictedLock, 'p'},
+    {kSetupArcade, 'q'},
+    {kSetupFrontBrake, 'r'},
+    {kSetupRearBrake, 's'},
+    {kSetupStopWheelies, 't'},
+    {kSetupAutoShift, 'u'},
+    {kSetupAutoDab, 'v'},
+    {kSetupAutoAlign, 'w'},
+    {kSetupAutoClutchRpms, 'x'},
+    {kSetupBrakeTorque, 'y'},
+    {kSetupRearBrakeTorque, 'z'},
+    {kSetupMaxDabSpeed, 'A'},
+    {kSetupForkCompression, 'B'},
+    {kSetupForkSlowCompression, 'C'},
+    {kSetupForkRebound, 'D'},
+    {kSetupForkSlowRebound, 'E'},
+    {kSetupForkSpringRate, 'F'},
+    {kSetupForkPreload, 'G'},
+    {kSetupForkOilLevel, 'H'},
+    {kSetupShockCompression, 'I'},
+    {kSetupShockSlowCompression, 'J'},
+    {kSetupShockRebound, 'K'},
+    {kSetupShockSlowRebound, 'L'},
+    {kSetupShockSpringRate, 'M'},
+    {kSetupShockPreload, 'N'},
+};
+
+namespace {
+
+// A record as one number for comparing: the value, or a choice's index.
+double record_value(const Setting& s)
+{
+    switch (s.kind) {
+    case kSettingNumber:
+        return s.value;
+    case kSettingChoice:
+        return double(s.index);
+    case kSettingText:
+        break;
+    }
+    return 0.0;
+}
+
+// Whether setup_apply copies the record into a rider. The bike, the
+// identity and the graphics need a new rider; stability works through the
+// values it sets; the steering sign, the sticky dab and the lean indicator
+// are read by the controls and the display as they are.
+bool reaches_bike(int32_t key)
+{
+    return (key >= kSetupLeveling && key <= kSetupAutoAlign) ||
+           (key >= kSetupAutoClutchRpms && key <= kSetupRiderMassDistribution);
+}
+
+}  // namespace
+
+bool setup_watch_update(SetupWatch& watch, const BikeSetup& setup)
+{
+    bool any = false;
+    for (int32_t i = 0; i < kWatchedSetupCount; i++) {
+        double now = record_value(setup.setting[kWatchedSetupValues[i].key]);
+        if (now != watch.seen[i]) {
+            watch.changed[i] = true;
+            watch.seen[i] = now;
+        }
+        any = any || watch.changed[i];
+    }
+    return any;
+}
+
+void setup_watch_clear(SetupWatch& watch, const BikeSetup& setup)
+{
+    for (int32_t i = 0; i < kWatchedSetupCount; i++) {
+        watch.seen[i] = record_value(setup.setting[kWatchedSetupValues[i].key]);
+        watch.changed[i] = false;
+    }
+}
+
+std::string setup_change_notice(const SetupWatch& watch)
+{
+    std::string text = "[SPAM] Setup change ";
+    for (int32_t i = 0; i < kWatchedSetupCount; i++)
+        text += watch.changed[i] ? kWatchedSetupValues[i].letter : '-';
+    text += '\n';
+    return text;
+}
+
+SetupWatch& player_setup_watch()
+{
+    static SetupWatch watch = [] {
+        SetupWatch w;
+        setup_watch_clear(w, player_setup());
+        return w;
+    }();
+    return watch;
+}
+
+// --------------------------------------------- the local rider's mechanic
+
+const char kMechanicMessage[] = "Settings not applied.  Mechanic can't keep up error.";
+
+namespace {
+
+double frame_speed(const RiderSlot& rider)
+{
+    const dReal* v = dBodyGetLinearVel(rider.parts.body[kBodyFrame]);
+    return std::sqrt(double(v[0]) * v[0] + double(v[1]) * v[1] + double(v[2]) * v[2]);
+}
+
+bool differs_from_offered(const SetupMechanic& mechanic, const BikeSetup& setup)
+{
+    if (!mechanic.offered_any)
+        return true;
+    for (int32_t i = 0; i < kSetupKeyCount; i++)
+        if (reaches_bike(i) && record_value(setup.setting[i]) != mechanic.offered[i])
+            return true;
+    return false;
+}
+
+}  // namespace
+
+SetupOffer setup_apply_local(SetupMechanic& mechanic, const BikeSetup& setup, RiderSlot& rider,
+                             double play_clock)
+{
+    for (int32_t i = 0; i < kSetupKeyCount; i++)
+        mechanic.offered[i] = record_value(setup.setting[i]);
+    mechanic.offered_any = true;
+    if (frame_speed(rider) <= kMechanicMaxSpeed) {
+        setup_apply(setup, rider);
+        mechanic.waiting = false;
+        return SetupOffer::applied;
+    }
+    bool again = mechanic.refused && play_clock - mechanic.refused_at < kMechanicPatience;
+    mechanic.refused = true;
+    mechanic.refused_at = play_clock;
+    mechanic.waiting = true;
+    if (!again)
+        return SetupOffer::refused;
+    sim_console("%s", kMechanicMessage);
+    return SetupOffer::refused_reported;
+}
+
+bool setup_follow_local(SetupMechanic& mechanic, const BikeSetup& setup, RiderSlot& rider,
+                        double play_clock)
+{
+    if (differs_from_offered(mechanic, setup))
+        return setup_apply_local(mechanic, setup, rider, play_clock) == SetupOffer::applied;
+    if (!mechanic.waiting || frame_speed(rider) > kMechanicMaxSpeed)
+        return false;
+    setup_apply(setup, rider);
+    mechanic.waiting = false;
+    return true;
+}
+
+SetupMechanic& player_mechanic()
+{
+    static SetupMechanic mechanic{};
+    return mechanic;
+}
+
+// ---------------------------------------------------------- setup files
+
+namespace {
+
+constexpr char kSetupFolder[] = "setups/";
+
+// The whole text to the file descriptor; false on a short or failed write.
+bool write_all(int fd, const std::string& text)
+{
+    size_t done = 0;
+    while (done < text.size()) {
+        ssize_t wrote = write(fd, text.data() + done, text.size() - done);
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0)
+            return false;
+        done += size_t(wrote);
+    }
+    return true;
+}
+
+// A new, empty file beside `path` that nobody else is writing: the target's
+// name with the process and a count appended. -1 when none can be made.
+int open_beside(const std::string& path, std::string& temporary)
+{
+    static unsigned count = 0;
+    for (int tries = 0; tries < 100; tries++) {
+        char suffix[48];
+        snprintf(suffix, sizeof suffix, ".%ld-%u.new", long(getpid()), count++);
+        temporary = path + suffix;
+        int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+}  // namespace
+
+bool setup_read_file(BikeSetup& setup, const char* name)
+{
+    if (!name)
+        return false;
+    std::string data_name = std::string("@") + kSetupFolder + name;
+    char* text = file_to_string(data_name.c_str());
+    if (!text)
+        return false;
+    setup_read_text(setup, text, nullptr);
+    mem_free(text);
+    return true;
+}
+
+bool setup_write_file(const BikeSetup& setup, const char* name)
+{
+    const char* home = search_folder(0);
+    if (!home || !name)
+        return false;
+    std::optional<std::string> path = path_join(home, (std::string(kSetupFolder) + name).c_str());
+    if (!path)
+        return false;
+    make_folders(path->c_str());
+    std::string text;
+    setup_write(setup, text);
+    std::string temporary;
+    int fd = open_beside(*path, temporary);
+    if (fd < 0)
+        return false;
+    // Until the rename the target is untouched; any failure before it
+    // leaves only the new file to remove.
+    bool good = write_all(fd, text) && fsync(fd) == 0;
+    good = close(fd) == 0 && good;
+    good = good && rename(temporary.c_str(), path->c_str()) == 0;
+    if (!good)
+        unlink(temporary.c_str());
+    return good;
+}
+
+bool setup_read_command(const char* name, RiderSlot* local_rider, double play_clock)
+{
+    if (!setup_read_file(player_setup(), name)) {
+        sim_console("Error reading setup");
+        return false;
+    }
+    sim_console("Setup updated");
+    if (local_rider)
+        setup_apply_local(player_mechanic(), player_setup(), *local_rider, play_clock);
+    return true;
+}
+
+bool setup_write_command(const char* name)
+{
+    bool written = setup_write_file(player_setup(), name);
+    sim_console(written ? "Setup written" : "Error writing setup");
+    return written;
 }

@@ -3,7 +3,8 @@
 // rider's body, each a setting record with its key, menu label, limits and
 // step. The same records serve the setup menus, the settings file and the
 // setup files; this is their reading, writing and the copying of the values
-// into a rider.
+// into a rider, the player's own setup with its watched values, the rule by
+// which it reaches the local rider's bike, and the setup files.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -184,3 +185,109 @@ int32_t setup_bike(const BikeSetup& setup);
 // is made; the steering sign, the sticky dab and the lean indicator belong
 // to the input layer and the display.
 void setup_apply(const BikeSetup& setup, RiderSlot& rider);
+
+// ------------------------------------------------------------ the player
+
+// The player's setup: the one record the setup menus change, the settings
+// file and the setup files read and write, and the local rider's bike gets.
+// It holds setup_defaults() until something reads into it.
+BikeSetup& player_setup();
+
+// A rider made for a remote player steers more steadily than a new bike
+// does, since its rider is only seen through late, smoothed states: roll
+// damping 100, full lock speed 5, restricted lock speed 50 and restricted
+// lock angle 2.5 degrees.
+void setup_apply_remote_player(RiderSlot& rider);
+
+// ------------------------------------------------------- watched values
+
+// The values whose changes are announced to the other players: the values
+// that decide how the bike handles, brakes and soaks up the ground. The
+// stability record is not among them, for it only moves the sixteen values
+// after it, which are. Each has a letter for the change notice.
+constexpr int32_t kWatchedSetupCount = 40;
+struct WatchedSetupValue {
+    SetupKey key;
+    char letter;
+};
+extern const WatchedSetupValue kWatchedSetupValues[kWatchedSetupCount];
+
+struct SetupWatch {
+    double seen[kWatchedSetupCount];   // each value as last looked at; a choice by its index
+    bool changed[kWatchedSetupCount];  // changed since the marks were cleared
+};
+
+// Compares the watched values with those last seen and marks each that
+// differs. Returns whether any value is marked.
+bool setup_watch_update(SetupWatch& watch, const BikeSetup& setup);
+// Takes the values as they are now as seen and clears every mark.
+void setup_watch_clear(SetupWatch& watch, const BikeSetup& setup);
+// "[SPAM] Setup change " followed by, for each watched value in order, its
+// letter when it is marked and '-' otherwise, and a line feed.
+std::string setup_change_notice(const SetupWatch& watch);
+// The player's marks.
+SetupWatch& player_setup_watch();
+
+// --------------------------------------------- the local rider's mechanic
+
+// A setup reaches the local rider's bike only while the bike stands still:
+// nobody changes a bike under a rider at speed.
+constexpr double kMechanicMaxSpeed = 0.125;  // ft/s of the frame
+// A second refused attempt this soon after the last is answered with
+// kMechanicMessage.
+constexpr double kMechanicPatience = 10.0;  // seconds of play clock
+extern const char kMechanicMessage[];  // "Settings not applied.  Mechanic can't keep up error."
+
+struct SetupMechanic {
+    // The values that reach a bike (a choice by its index), as last offered;
+    // a setup that differs from them is offered again.
+    double offered[kSetupKeyCount];
+    bool offered_any;
+    bool refused;       // some attempt has been refused
+    double refused_at;  // the play clock of the last refused attempt
+    bool waiting;       // the last offer was refused and has not reached the bike yet
+};
+
+enum class SetupOffer {
+    applied,           // setup_apply ran
+    refused,           // the rider moves: nothing applied
+    refused_reported,  // refused again within kMechanicPatience: kMechanicMessage posted
+};
+
+// Offers the setup to the local rider: applied at once when its frame moves
+// at kMechanicMaxSpeed or less; otherwise nothing is applied, the time is
+// remembered, and when the previous refusal was less than kMechanicPatience
+// earlier kMechanicMessage goes to the console.
+SetupOffer setup_apply_local(SetupMechanic& mechanic, const BikeSetup& setup, RiderSlot& rider,
+                             double play_clock);
+// Once a tic for the local rider: a setup whose bike values changed since
+// they were last offered is offered (a change in the menus or a file);
+// a refused one reaches the bike as soon as the bike stands still, without
+// counting as another attempt. Returns whether the setup was applied.
+bool setup_follow_local(SetupMechanic& mechanic, const BikeSetup& setup, RiderSlot& rider,
+                        double play_clock);
+// The player's mechanic.
+SetupMechanic& player_mechanic();
+
+// ---------------------------------------------------------- setup files
+
+// Reads the setup file "@setups/<name>" (from the home folder, the data
+// folder or the archives) line by line into `setup`. False when it cannot
+// be opened.
+bool setup_read_file(BikeSetup& setup, const char* name);
+// Writes the setup to "@setups/<name>" in the home folder, making the folder
+// when needed. The text goes to a new file beside the target, is flushed to
+// the disk and only then renamed over the target, so a write that fails
+// part way leaves the old file as it was. False on any failure.
+bool setup_write_file(const BikeSetup& setup, const char* name);
+
+// The console's "readsetup <name>": reads the player's setup from the file
+// and posts "Setup updated", or "Error reading setup" when the file cannot
+// be opened. A setup read is then offered to `local_rider` (the viewed
+// rider when it is the local one, else null) through the player's mechanic.
+// Picking the graphics choices again and sending the setup to the server
+// are the caller's, which owns them. Returns whether the file was read.
+bool setup_read_command(const char* name, RiderSlot* local_rider, double play_clock);
+// The console's "writesetup <name>": writes the player's setup and posts
+// "Setup written" or "Error writing setup".
+bool setup_write_command(const char* name);

@@ -260,6 +260,35 @@ TEST_F(app_entry, defaults_without_options)
         EXPECT_NE(log.find(line), std::string::npos) << line << " in\n" << log;
 }
 
+// The settings file in the home folder is read before the command line, so
+// an option overrides it; without a window there is no shutdown, and the
+// file is left as it was.
+TEST_F(app_entry, the_settings_file_is_read_before_the_command_line)
+{
+    SL_NEED_GAME_DATA();
+    fs::create_directories(home_folder());
+    const std::string config = "xres=800\nyres=600\nvideo_mode=Windowed\ndraw_fps=1\n"
+                               "ground_detail=35\nmodel_texture_detail=500\n"
+                               "bike=crf250\nnot a setting\n";
+    std::ofstream(home_folder() / "config") << config;
+    RunResult r = run({"--debug", "--height", "700"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "");
+    std::string log = log_text();
+    const char* const expected[] = {
+        "] selected bike: crf250(2008)\n",
+        "] video mode: Windowed\n",
+        "] window width: 800\n",
+        "] window height: 700\n",
+        "] draw fps: 1\n",
+        "] terrain detail scale: 0.00357143\n",  // 0.125 / 35
+        "] texture levels skipped: 0\n",         // 10 - 10, the clamped 500
+    };
+    for (const char* line : expected)
+        EXPECT_NE(log.find(line), std::string::npos) << line << " in\n" << log;
+    EXPECT_EQ(read_whole_file(home_folder() / "config"), config);
+}
+
 TEST_F(app_entry, open_home_among_other_options_runs_after_the_banner)
 {
     SL_NEED_GAME_DATA();

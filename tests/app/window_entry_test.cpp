@@ -177,7 +177,7 @@ TEST_F(app_window_entry, starts_in_order_runs_the_title_screen_and_shuts_down_in
     std::string started = log();
     EXPECT_TRUE(lines_in_order(started, {
         "] Scrubline version 2025-03-26-1681 snapshot\n",
-        "] Settings file not built yet\n",
+        "] selected bike: yz250f(2017)\n",
         "] video mode: Default Fullscreen\n",
         "] Asking for an OpenGL 3.1 core context",
         "] Creating window\n",
@@ -292,6 +292,48 @@ TEST_F(app_window_entry, too_old_gl_skips_to_closing_audio)
                              "Deallocating bikes", "Freeing memory (1)", "Main loop"})
         EXPECT_FALSE(has(text, line)) << line;
     EXPECT_EQ(read_whole_file(game.err), "");
+}
+
+// Shutdown writes the settings file even when start-up stopped at the GL
+// version; the next run starts from what it says, and writes back what it
+// read.
+TEST_F(app_window_entry, the_settings_file_is_written_at_shutdown_and_read_at_start)
+{
+    const std::vector<std::string> old_gl = {"MESA_GL_VERSION_OVERRIDE=3.0"};
+    fs::path config = folders.home_folder() / "config";
+    ASSERT_TRUE(launch({"--glversion", "3.0compatibility"}, old_gl));
+    ASSERT_EQ(wait_game(game, 30.0), 0);
+    std::string written = read_whole_file(config);
+    EXPECT_TRUE(lines_in_order(written, {"xres=640\n", "track=\n", "slot19=Human\n",
+                                         "bike=yz250f(2017)\n", "video_mode=Default Fullscreen\n",
+                                         "ground_detail=70.000000\n", "fov=110.000000\n",
+                                         "throttle_key=(k)x\n", "screenshot_key=(k)s\n"}));
+
+    // The player's changes, as if made in an editor.
+    auto replace = [&](const std::string& from, const std::string& to) {
+        size_t at = written.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        written.replace(at, from.size(), to);
+    };
+    replace("xres=640\n", "xres=800\n");
+    replace("video_mode=Default Fullscreen\n", "video_mode=Windowed\n");
+    replace("fov=110.000000\n", "fov=500\n");
+    replace("throttle_key=(k)x\n", "throttle_key=q\n");
+    std::ofstream(config, std::ios::trunc) << written;
+
+    ASSERT_TRUE(launch({"--debug", "--glversion", "3.0compatibility"}, old_gl));
+    ASSERT_EQ(wait_game(game, 30.0), 0);
+    std::string text = log();
+    EXPECT_TRUE(lines_in_order(text, {"] video mode: Windowed\n", "] window width: 800\n",
+                                      "] Writing config files\n"}));
+    std::string rewritten = read_whole_file(config);
+    EXPECT_TRUE(lines_in_order(rewritten, {"xres=800\n", "video_mode=Windowed\n",
+                                           "fov=170.000000\n", "throttle_key=(k)q\n"}))
+        << rewritten;
+    // Nothing but the file itself is left beside it.
+    for (const auto& entry : fs::directory_iterator(folders.home_folder()))
+        EXPECT_TRUE(entry.path().filename() == "config" || entry.path().filename() == "lastlog.txt")
+            << entry.path();
 }
 
 // Keys typed into the window reach the loop as control codes: the key and,

@@ -15,6 +15,7 @@
 #include "render/image.h"
 #include "sim/bike_table.h"
 #include "sim/rider.h"
+#include "sim/setup.h"
 #include "sim/shape.h"
 #include "sim/world.h"
 #include "terrain/terrain.h"
@@ -363,6 +364,43 @@ TEST_F(LineupReset, OldBikeNamesAreMappedAndUnknownBikesLeaveTheSlotEmpty)
     for (const char* old : {"crf250", "kx250f", "rmz250", "yz250f"})
         EXPECT_EQ(std::string(map_old_bike_name(old)), std::string(old) + "(2008)");
     EXPECT_STREQ(map_old_bike_name("cr125"), "cr125");
+}
+
+// The viewed local rider leaves the reset with the player's setup on his
+// bike, and the changes made before it are no longer news; a viewed robot
+// keeps its own values.
+TEST_F(LineupReset, TheLocalRiderGetsThePlayersSetupAndTheChangeMarksAreCleared)
+{
+    BikeSetup saved = player_setup();
+    player_mechanic() = SetupMechanic{};
+    player_setup() = setup_defaults();
+    setup_watch_clear(player_setup_watch(), player_setup());
+    ASSERT_TRUE(setup_read_line(player_setup(), "roll_damping", "33"));
+    ASSERT_TRUE(setup_read_line(player_setup(), "rear_brake_torque", "120"));
+
+    int32_t lineup[kRiderSlots] = {};
+    lineup[0] = kLineupRobot;
+    ASSERT_TRUE(reset_with(lineup));
+    ASSERT_EQ(g_track.viewed_slot, 0);
+    EXPECT_EQ(g_riders[0]->setup.stability.roll_damping, 60.0f) << "a robot's own value";
+    EXPECT_FALSE(setup_watch_update(player_setup_watch(), player_setup())) << "marks cleared all the same";
+
+    ASSERT_TRUE(setup_read_line(player_setup(), "roll_damping", "34"));
+    lineup[0] = kLineupRobot;
+    lineup[3] = kLineupLocal;
+    ASSERT_TRUE(reset_with(lineup));
+    ASSERT_EQ(g_track.viewed_slot, 3);
+    EXPECT_EQ(g_riders[3]->setup.stability.roll_damping, 34.0f);
+    EXPECT_EQ(g_riders[3]->setup.rear_brake_torque, 120.0f);
+    EXPECT_EQ(g_riders[0]->setup.stability.roll_damping, 60.0f);
+    EXPECT_FALSE(setup_watch_update(player_setup_watch(), player_setup()));
+    EXPECT_EQ(setup_change_notice(player_setup_watch()),
+              "[SPAM] Setup change ----------------------------------------\n");
+    EXPECT_TRUE(g_posted.empty()) << "placed at rest: nothing refused";
+
+    player_setup() = saved;
+    player_mechanic() = SetupMechanic{};
+    setup_watch_clear(player_setup_watch(), player_setup());
 }
 
 // Every track of the generated release, read from the base archive in the
