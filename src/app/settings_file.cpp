@@ -2,6 +2,7 @@
 
 #include "files/bindings.h"
 #include "files/folders.h"
+#include "files/replace_file.h"
 #include "files/stream.h"
 #include "platform/input.h"
 #include "platform/log.h"
@@ -15,8 +16,6 @@
 #include <cstring>
 #include <vector>
 
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
@@ -24,8 +23,6 @@ namespace {
 // characters; the cut keeps a file of one enormous line from holding its
 // whole size in memory.
 constexpr size_t kMaxLineLength = 65536;
-
-long g_fail_after = -1;
 
 enum class FieldKind {
     integer,
@@ -400,53 +397,6 @@ void append_bindings(std::string& out)
     }
 }
 
-// Writes the text, stopping early when a test asks for a full disk.
-bool write_text(FILE* file, const std::string& text)
-{
-    if (g_fail_after >= 0 && size_t(g_fail_after) < text.size()) {
-        fwrite(text.data(), 1, size_t(g_fail_after), file);
-        fflush(file);
-        errno = ENOSPC;
-        return false;
-    }
-    return fwrite(text.data(), 1, text.size(), file) == text.size();
-}
-
-// The rename is only as durable as the folder entry that records it.
-void sync_folder(const char* folder)
-{
-    int fd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    fsync(fd);
-    close(fd);
-}
-
-// Fills the temporary file, gets it onto the disk and puts it in place of
-// the settings file. On failure the temporary file is removed and the old
-// settings file is untouched.
-bool replace_with(FILE* file, const std::string& temporary, const std::string& path,
-                  const char* folder, const std::string& text)
-{
-    bool good = write_text(file, text) && fflush(file) == 0 && fsync(fileno(file)) == 0;
-    int error = errno;
-    if (fclose(file) != 0 && good) {
-        good = false;
-        error = errno;
-    }
-    if (good && rename(temporary.c_str(), path.c_str()) != 0) {
-        good = false;
-        error = errno;
-    }
-    if (!good) {
-        unlink(temporary.c_str());
-        koru_log("Can't write the settings file %s: %s\n", path.c_str(), strerror(error));
-        return false;
-    }
-    sync_folder(folder);
-    return true;
-}
-
 }  // namespace
 
 bool read_settings(Settings& settings, BikeSetup& setup)
@@ -514,22 +464,17 @@ bool write_settings(const Settings& settings, const BikeSetup& setup)
     // Like any write to a data name: the home folder, else the data folder.
     for (int i = 0; const char* folder = search_folder(i); i++) {
         std::string path = std::string(folder) + "config";
-        std::string temporary = path + ".tmp-" + std::to_string(getpid());
         make_folders(path.c_str());
-        FILE* file = fopen(temporary.c_str(), "wbe");
-        if (file)
-            return replace_with(file, temporary, path, folder, text);
-        error = errno;
+        ReplaceResult result = file_replace(path, text, &error);
+        if (result == ReplaceResult::done)
+            return true;
         last_path = path;
+        if (result == ReplaceResult::failed)
+            break;
     }
     if (last_path.empty())
         koru_log("Can't write the settings file: no home or data folder\n");
     else
         koru_log("Can't write the settings file %s: %s\n", last_path.c_str(), strerror(error));
     return false;
-}
-
-void settings_write_fail_after(long bytes)
-{
-    g_fail_after = bytes;
 }

@@ -35,6 +35,3 @@ std::string settings_text(const Settings& settings, const BikeSetup& setup);
 // file changed, when it cannot be written.
 bool write_settings(const Settings& settings, const BikeSetup& setup);
 
-// For tests: makes the next writes stop after `bytes` bytes as a full disk
-// would; a negative count writes normally again.
-void settings_write_fail_after(long bytes);

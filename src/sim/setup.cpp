@@ -6,6 +6,7 @@
 
 #include "files/alloc.h"
 #include "files/folders.h"
+#include "files/replace_file.h"
 #include "files/stream.h"
 #include "sim/bike_body.h"
 #include "sim/bike_table.h"
@@ -14,13 +15,10 @@
 #include "sim/rider.h"
 #include "sim/suspension.h"
 
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <optional>
-#include <unistd.h>
 
 namespace {
 
@@ -687,37 +685,6 @@ namespace {
 
 constexpr char kSetupFolder[] = "setups/";
 
-// The whole text to the file descriptor; false on a short or failed write.
-bool write_all(int fd, const std::string& text)
-{
-    size_t done = 0;
-    while (done < text.size()) {
-        ssize_t wrote = write(fd, text.data() + done, text.size() - done);
-        if (wrote < 0 && errno == EINTR)
-            continue;
-        if (wrote <= 0)
-            return false;
-        done += size_t(wrote);
-    }
-    return true;
-}
-
-// A new, empty file beside `path` that nobody else is writing: the target's
-// name with the process and a count appended. -1 when none can be made.
-int open_beside(const std::string& path, std::string& temporary)
-{
-    static unsigned count = 0;
-    for (int tries = 0; tries < 100; tries++) {
-        char suffix[48];
-        snprintf(suffix, sizeof suffix, ".%ld-%u.new", long(getpid()), count++);
-        temporary = path + suffix;
-        int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
-    }
-    return -1;
-}
-
 }  // namespace
 
 bool setup_read_file(BikeSetup& setup, const char* name)
@@ -744,18 +711,7 @@ bool setup_write_file(const BikeSetup& setup, const char* name)
     make_folders(path->c_str());
     std::string text;
     setup_write(setup, text);
-    std::string temporary;
-    int fd = open_beside(*path, temporary);
-    if (fd < 0)
-        return false;
-    // Until the rename the target is untouched; any failure before it
-    // leaves only the new file to remove.
-    bool good = write_all(fd, text) && fsync(fd) == 0;
-    good = close(fd) == 0 && good;
-    good = good && rename(temporary.c_str(), path->c_str()) == 0;
-    if (!good)
-        unlink(temporary.c_str());
-    return good;
+    return file_replace(*path, text) == ReplaceResult::done;
 }
 
 bool setup_read_command(const char* name, RiderSlot* local_rider, double play_clock)

@@ -5,6 +5,7 @@
 #include "app/display_modes.h"
 #include "app/settings_defaults.h"
 #include "app/settings_file.h"
+#include "files/replace_file.h"
 
 #include "../files/file_test_support.h"
 #include "files/bindings.h"
@@ -264,7 +265,7 @@ protected:
     {
         FileLayerTest::SetUp();
         bindings_set_defaults();
-        settings_write_fail_after(-1);
+        file_replace_fail_after(-1);
         display_modes_build(modes, 640, 480);
         display_modes_add(modes, 1024, 768);
         display_modes_add(modes, 1280, 1024);
@@ -273,7 +274,7 @@ protected:
 
     void TearDown() override
     {
-        settings_write_fail_after(-1);
+        file_replace_fail_after(-1);
         bindings_set_defaults();
         display_modes_free(modes);
         FileLayerTest::TearDown();
@@ -720,7 +721,7 @@ TEST_F(app_settings_file, a_failed_write_leaves_the_old_file_whole)
     ASSERT_NE(new_text, old_text);
     const long sizes[] = {0, 1, 100, long(new_text.size() / 2), long(new_text.size()) - 1};
     for (long fail_after : sizes) {
-        settings_write_fail_after(fail_after);
+        file_replace_fail_after(fail_after);
         EXPECT_FALSE(write_settings(changed, changed_setup)) << fail_after;
         EXPECT_EQ(read_file(config_path()), old_text) << fail_after;
         EXPECT_EQ(home_files(), std::vector<std::string>{"config"}) << fail_after;
@@ -732,7 +733,7 @@ TEST_F(app_settings_file, a_failed_write_leaves_the_old_file_whole)
         << log;
 
     // The whole text fits: the write goes through.
-    settings_write_fail_after(long(new_text.size()));
+    file_replace_fail_after(long(new_text.size()));
     EXPECT_TRUE(write_settings(changed, changed_setup));
     EXPECT_EQ(read_file(config_path()), new_text);
     EXPECT_EQ(home_files(), std::vector<std::string>{"config"});

@@ -1,5 +1,7 @@
 #include "archive.h"
 
+#include "files/replace_file.h"
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -83,27 +85,12 @@ Bytes archive_serialise(const Archive& archive)
 
 bool write_file_atomically(const std::string& path, const Bytes& bytes)
 {
-    std::string temporary = path + ".tmp";
-    FILE* file = fopen(temporary.c_str(), "wb");
-    if (!file) {
-        fprintf(stderr, "sl_datagen: can't create '%s': %s\n", temporary.c_str(), strerror(errno));
-        return false;
-    }
-    bool ok = bytes.empty() || fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    ok = fflush(file) == 0 && ok;
-    ok = fclose(file) == 0 && ok;
-    if (!ok) {
-        fprintf(stderr, "sl_datagen: can't write '%s'\n", temporary.c_str());
-        remove(temporary.c_str());
-        return false;
-    }
-    if (rename(temporary.c_str(), path.c_str()) != 0) {
-        fprintf(stderr, "sl_datagen: can't rename '%s' to '%s': %s\n", temporary.c_str(), path.c_str(),
-                strerror(errno));
-        remove(temporary.c_str());
-        return false;
-    }
-    return true;
+    int error = 0;
+    std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (file_replace(path, text, &error) == ReplaceResult::done)
+        return true;
+    fprintf(stderr, "sl_datagen: can't write '%s': %s\n", path.c_str(), strerror(error));
+    return false;
 }
 
 bool write_file_if_changed(const std::string& path, const Bytes& bytes)
