@@ -1,6 +1,7 @@
 // The bike table: its order, the two reference rows to the digit, and that
 // every other row is a believable bike of its class.
 #include "sim/bike_table.h"
+#include "sim/drivetrain.h"
 #include "sim/suspension.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -79,6 +81,30 @@ double wheel_speed_mph(const BikeSpec& b, int gear, double rpm)
     double ratio = b.gear_ratio[gear] * b.primary_ratio * b.rear_sprocket / b.front_sprocket;
     double radius = b.rear_wheel.torus_major + b.rear_wheel.torus_minor;
     double feet_per_second = rpm / ratio * 2.0 * M_PI * radius / 60.0;
+    return feet_per_second * 3600.0 / 5280.0;
+}
+
+// Where full throttle falls to 0 past the peak, between table points the
+// way the engine reads them: nothing else stops the engine (the maximum rpm
+// is only shown), so it can run no faster.
+double zero_torque_rpm(const BikeSpec& b)
+{
+    for (int i = peak_index(b) + 1; i < kTorquePoints; i++) {
+        double before = b.full_throttle[i - 1], at = b.full_throttle[i];
+        if (at <= 0.0)
+            return 500.0 * (i - 1) + 500.0 * before / (before - at);
+    }
+    return -1.0;
+}
+
+// The speed at which the bike runs out of revs in top gear, on its own
+// sprockets with no setup adjustment.
+double limiter_speed_mph(const BikeSpec& b)
+{
+    int top = bike_gear_count(b) - 1;
+    double ratio = double(b.gear_ratio[top]) * double(b.primary_ratio) * double(final_drive_ratio(b, 0, 0));
+    double radius = double(b.rear_wheel.torus_major) + double(b.rear_wheel.torus_minor);
+    double feet_per_second = zero_torque_rpm(b) * 2.0 * M_PI / 60.0 * radius / ratio;
     return feet_per_second * 3600.0 / 5280.0;
 }
 
@@ -419,6 +445,60 @@ TEST(sim_bike_table, gearing)
         EXPECT_GE(first, 15.0);
         EXPECT_LE(first, 50.0);
     }
+}
+
+// With no air drag in the simulation only the limiter holds a bike back in
+// top gear, so its gearing alone sets its top speed; every row must top out
+// about where a real bike of its class does.
+TEST(sim_bike_table, top_speed_fits_the_class)
+{
+    struct Band {
+        double low, high;  // mph
+    };
+    const Band bands[] = {
+        {35.0, 45.0},  // 50
+        {55.0, 65.0},  // 125
+        {60.0, 70.0},  // 250 two-stroke
+        {60.0, 70.0},  // 250f
+        {63.0, 72.0},  // 350f
+        {65.0, 75.0},  // 450f
+    };
+    // Faster than their class, and why:
+    // - cr125 (13/52, 70.4 mph) and crf450(2011) (13/48, 100.9 mph) are the
+    //   two reference rows, given as they are;
+    // - yz250f(2016-2018) (13/53, 70.1 mph) are the default bike, whose ride
+    //   tests were tuned on that gearing: on 13/54 (68.8 mph) it lands the
+    //   hillside's first tabletop crossed up;
+    // - rs50kx (45.4 mph) and rs50yz (46.6 mph) already run 12/58, the
+    //   smallest front and largest rear sprocket the gearing test allows;
+    // - every 450f: with their gearboxes and limiters even 12/56 leaves them
+    //   at 79-86 mph, so they keep their stock sprockets (97-105 mph).
+    // Each must still be out of its band: one that fits belongs off the list.
+    const std::set<std::string> exempt = {"cr125",  "crf450(2011)", "yz250f(2016)", "yz250f(2017)", "yz250f(2018)",
+                                          "rs50kx", "rs50yz"};
+
+    // The reference rows' limiters are where their tables say.
+    EXPECT_EQ(zero_torque_rpm(bike_record(bike_lookup("cr125"))), 13000.0);
+    EXPECT_EQ(zero_torque_rpm(bike_record(bike_lookup("crf450(2011)"))), 12000.0);
+
+    int checked = 0;
+    for (int32_t i = 0; i < kBikeCount; i++) {
+        const BikeSpec& b = bike_record(i);
+        SCOPED_TRACE(b.name);
+        Kind kind = kind_of(b.name);
+        ASSERT_GT(zero_torque_rpm(b), 0.0);
+        double mph = limiter_speed_mph(b);
+        const Band& band = bands[kind];
+        bool inside = mph >= band.low && mph <= band.high;
+        if (exempt.count(b.name) || kind == kFourStroke450) {
+            EXPECT_FALSE(inside) << mph << " mph now fits " << band.low << "-" << band.high;
+            continue;
+        }
+        EXPECT_GE(mph, band.low);
+        EXPECT_LE(mph, band.high);
+        checked++;
+    }
+    EXPECT_EQ(checked, kBikeCount - 33);  // less the 27 450s and the six other rows above
 }
 
 TEST(sim_bike_table, masses)
