@@ -16,10 +16,12 @@ namespace {
 constexpr int kNameSize = 1024;
 
 // The height a stored value stands for. Worked in double so that 0 and
-// 65535 give exactly the lowest and the highest height.
-inline float height_of(uint16_t v, double lowest, double range)
+// 65535 give the lowest and the highest height; with a range so wide that
+// even a double loses the small end, the result is held within the two.
+inline float height_of(uint16_t v, double lowest, double range, double low, double high)
 {
-    return float(lowest + range * double(v) / 65535.0);
+    double h = lowest + range * double(v) / 65535.0;
+    return float(h < low ? low : (h > high ? high : h));
 }
 
 bool header_usable(int exponent, float spacing, float lowest, float highest)
@@ -42,11 +44,13 @@ void take_row(Terrain& t, int row, const uint16_t* values, Ripemd160& digest)
     unsigned char bytes[2 * (2 << kMaxSizeExponent) + 2];
     double lowest = t.lowest;
     double range = double(t.highest) - double(t.lowest);
+    double low = t.lowest < t.highest ? t.lowest : t.highest;
+    double high = t.lowest < t.highest ? t.highest : t.lowest;
     float* heights = t.heights + size_t(row) * size_t(n);
     for (int c = 0; c < n; c++) {
         bytes[2 * c] = static_cast<unsigned char>(values[c] & 0xFF);
         bytes[2 * c + 1] = static_cast<unsigned char>(values[c] >> 8);
-        heights[c] = height_of(values[c], lowest, range);
+        heights[c] = height_of(values[c], lowest, range, low, high);
     }
     ripemd160_add(digest, bytes, size_t(2 * n));
 }

@@ -83,6 +83,21 @@ TEST_F(TerrainLoad, InlineSamplesWithoutAnImage)
     EXPECT_TRUE(messages.lines().empty());
 }
 
+TEST_F(TerrainLoad, AHugeRangeKeepsEveryHeightBetweenTheLowestAndTheHighest)
+{
+    // Lowest near the float limit and highest 5: in double the 5 is lost
+    // against the lowest, and 65535 would come out as 0 below the range.
+    std::vector<uint16_t> samples = grid_samples(1, [](int c, int r) { return uint16_t(c == r ? 65535 : 30000); });
+    write_track("t", {{"terrain.hf", hf_inline(1, 4.0f, 2.6e38f, 5.0f, samples)}, kTileinfo, tilemap_for(1)});
+    ASSERT_TRUE(terrain_load("t"));
+    const Terrain& t = *g_terrain;
+    for (size_t i = 0; i < samples.size(); i++) {
+        EXPECT_GE(t.heights[i], 5.0f) << i;
+        EXPECT_LE(t.heights[i], 2.6e38f) << i;
+    }
+    EXPECT_EQ(t.heights[0], 5.0f) << "65535 is the highest height, whatever the range";
+}
+
 TEST_F(TerrainLoad, ImageSmallerThanTheGridRepeatsItsLastRowAndColumn)
 {
     // A 33 x 33 "terrain.png" for a 65 x 65 grid, heights -5 to 15.
