@@ -44,6 +44,6 @@ struct RiderPose {
     double lean_back;  // the tilt used, 0..1 (0: the body as simulated)
 };
 
-// The pose of `rider` now. `previous_look` keeps the head's direction from
-// frame to frame; null starts it afresh.
+// The pose of `rider` now, from its bodies, grips, feet, throttle and
+// velocity. The rider must have its bodies.
 void rider_pose_compute(const RiderSlot& rider, RiderPose& out);
