@@ -97,7 +97,6 @@ struct ModelBuild {
 // Numbers are written with at most 5 decimals.
 std::string model_text(const ModelBuild& model);
 
-// The same model with every mesh thinned: pieces are not re-made, so
-// coarser levels are built by calling the part builders with fewer sides.
-// (Here only for the count of triangles a builder made.)
+// Triangles over all meshes. Coarser levels are made by calling the part
+// builders again with fewer sides; the count lets tests see each is lighter.
 int64_t model_triangle_count(const ModelBuild& model);
