@@ -4,6 +4,8 @@
 
 #include "files/file_index.h"
 #include "platform/log.h"
+#include "render/gl_wrapper.h"
+#include "render/model_draw.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,6 +21,8 @@ constexpr size_t kInitialModels = 16;
 // 2^x beyond this is further than any camera reaches; larger numbers are
 // taken for a misnamed file rather than a level.
 constexpr long kMaxLodPower = 64;
+
+int32_t g_last_handle = 0;
 
 // Cached models last a generation longer each time they are asked for, so
 // a track that shares a model with the one before keeps it; start-up
@@ -93,7 +97,7 @@ const Model* load_model(const char* name)
     ModelLevel own{name, 0.0, {}};
     if (!model_file_read(name, own.file))
         return nullptr;
-    auto model = std::make_unique<Model>(Model{name, g_models.generation, {}});
+    auto model = std::make_unique<Model>(Model{name, g_models.generation, {}, ++g_last_handle});
     model->levels.push_back(std::move(own));
     if (name[0] == '@') {
         for (ModelLodName& lod : model_lod_names(name, file_index_build())) {
@@ -106,6 +110,10 @@ const Model* load_model(const char* name)
     if (g_models.models.capacity() == 0)
         g_models.models.reserve(kInitialModels);
     g_models.models.push_back(std::move(model));
+    // Tools and the server read models with no GL at all; a game that reads
+    // one before its window exists uploads it later with model_upload.
+    if (slgl_ready() && slgl_version_supported())
+        model_upload(g_models.models.back().get());
     return g_models.models.back().get();
 }
 
@@ -124,6 +132,7 @@ void delete_models(bool all)
         }
         if (g_models.verbose)
             koru_log("deleting model %.900s\n", model->name.c_str());
+        model_release(model.get());
         model.reset();
     }
     g_models.models.resize(kept);

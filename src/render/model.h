@@ -48,6 +48,12 @@ struct ModelMesh {
     std::vector<float> weights;    // 4 a vertex with bones, summing to 1; else empty
     std::vector<int32_t> bones;    // 4 a vertex with bones, the bone of each weight
     std::vector<uint32_t> triangles;  // 3 a triangle, each below vertex_count
+    // GL objects of the uploaded mesh, 0 while it has none (no GL, or not
+    // uploaded yet). Mutable: the cache hands out const models, and giving
+    // them GL objects does not change what they are.
+    mutable uint32_t vertex_array = 0;
+    mutable uint32_t vertex_buffer = 0;
+    mutable uint32_t index_buffer = 0;
 };
 
 struct ModelFile {
@@ -92,6 +98,7 @@ struct Model {
     std::string name;  // as requested
     int generation;    // load generation it was loaded (or last asked for) in
     std::vector<ModelLevel> levels;  // the model's own file, then coarser by rising threshold
+    int32_t handle = 0;  // unique for the run, from 1 (model_handle)
 };
 
 // The cache's whole state. Each model lives on the heap so the pointers
