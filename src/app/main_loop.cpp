@@ -1,6 +1,7 @@
 #include "app/main_loop.h"
 
 #include "app/game.h"
+#include "app/cameras.h"
 #include "app/messages.h"
 #include "app/pacing.h"
 #include "app/rider_input.h"
@@ -17,6 +18,7 @@
 #include "race/reset.h"
 #include "sim/console.h"
 #include "sim/rider.h"
+#include "sim/rider_draw.h"
 #include "sim/setup.h"
 #include "terrain/deform.h"
 #include "terrain/terrain.h"
@@ -56,6 +58,7 @@ struct MainLoop {
     int64_t gate_drop_tic;
     RiderInput rider_input;
     double next_setup_notice;  // play clock of the next setup change notice
+    double last_frame_time;    // real time of the previous frame's drawing; 0 before the first
 };
 
 MainLoop g_loop;
@@ -180,6 +183,29 @@ void look_up_view(MainLoop& m)
     g.loop.viewing_local = choice.viewing_local;
 }
 
+CameraSettings camera_settings(const Game& g)
+{
+    const Settings& s = g.settings;
+    CameraSettings c{};
+    c.first_person_height = s.first_person_height.value;
+    c.first_person_angle = s.first_person_angle.value;
+    c.first_person_gimbal = s.first_person_gimbal.value;
+    c.third_person_distance = s.third_person_distance.value;
+    c.third_person_height = s.third_person_height.value;
+    c.rigid_camera = s.rigid_camera.current != 0;
+    for (int i = 0; i < 3; i++)
+        c.chase_centre[i] = g.values.chase_center[i];
+    return c;
+}
+
+// "--print-orientation": where the rider's eye is and which way it looks,
+// once a frame, for lining up recorded camera paths.
+void print_orientation(const LoopState& s, const SceneCamera& c)
+{
+    printf("t=%f p0=%f p1=%f p2=%f x0=%f x1=%f x2=%f z0=%f z1=%f z2=%f\n", double(s.tic_number) / 128.0,
+           c.position[0], c.position[1], c.position[2], c.x[0], c.x[1], c.x[2], c.z[0], c.z[1], c.z[2]);
+}
+
 void draw_frame(MainLoop& m)
 {
     Game& g = *m.game;
@@ -195,13 +221,26 @@ void draw_frame(MainLoop& m)
         g.settings.yres = height;
     }
 
+    double now = koru_seconds();
+    double elapsed = m.last_frame_time > 0 ? now - m.last_frame_time : 0.0;
+    m.last_frame_time = now;
+    const RiderSlot* viewed = viewed_rider(g);
+    SceneView view{viewed ? g_track.viewed_slot : -1, kRiderViewOutside};
     if (s.view_mode == kViewNoTrack) {
         draw_title_screen(width, height, "");
+    } else if (s.view_mode == kViewRiderEye && viewed) {
+        SceneCamera camera = rider_eye_camera(*viewed, camera_settings(g), elapsed);
+        view.viewed_as = g.settings.hide_rider.current != 0 ? kRiderViewFirstHidden : kRiderViewFirstBody;
+        scene_draw(g, camera, view);
+        if (g.values.print_orientation)
+            print_orientation(s, camera);
+    } else if (s.view_mode == kViewChase && viewed) {
+        scene_draw(g, chase_camera(*viewed, s.viewing_local, s, camera_settings(g), g_terrain), view);
     } else if (s.view_mode == kViewTrackside) {
-        scene_draw_trackside(s.free_camera);
+        scene_draw(g, free_camera_view(s.free_camera), view);
     } else {
         slglClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        note_once(m.notes.scene, "Rider views not built yet\n");
+        note_once(m.notes.scene, "The track editor is not built yet\n");
     }
     if (g.values.debug_ground_textures)
         note_once(m.notes.ground_textures, "Ground texture levels not built yet\n");
@@ -395,8 +434,6 @@ void run_main_loop(Game& g)
     sim_set_console(post_sim_line);
     if (g.values.console_commands)
         koru_log("Console commands not built yet\n");
-    if (g.values.print_orientation)
-        koru_log("Rider's-eye camera not built yet: no orientation to print\n");
     if (g.values.verbosity > 0)
         koru_log("Main loop started\n");
 

@@ -1,9 +1,11 @@
 // The 3-D view of the loaded track: sets the ground up for drawing after a
 // track loads, refreshes it each frame, and draws it from the view's camera.
 #pragma once
+#include <cstdint>
+
+#include "app/cameras.h"
 
 struct Game;
-struct FreeCamera;
 
 // After a track has loaded: makes the ground's textures and mesh. Does
 // nothing without a loaded terrain.
@@ -12,6 +14,14 @@ void scene_track_loaded(Game& g);
 void scene_track_unloading();
 // Once a frame after the tics: uploads changed ground and walks the quadtree.
 void scene_update(Game& g);
-// Draws the ground seen from the free camera into the current viewport,
-// whose projection is already set.
-void scene_draw_trackside(const FreeCamera& camera);
+// Which rider the scene is drawn for and how that rider shows: from
+// outside (chase and trackside), or from his own eyes with the bike cut and
+// either nothing of him or his first-person body.
+struct SceneView {
+    int32_t viewed_slot;  // -1: none
+    int32_t viewed_as;    // RiderView of the viewed rider
+};
+
+// Draws the scene from `camera` into the current viewport, whose projection
+// is already set: the sky colour, the ground, then every rider.
+void scene_draw(Game& g, const SceneCamera& camera, const SceneView& view);

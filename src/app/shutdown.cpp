@@ -13,6 +13,8 @@
 #include "race/reset.h"
 #include "race/status.h"
 #include "race/track_list.h"
+#include "render/font.h"
+#include "render/model.h"
 #include "render/texture.h"
 #include "render/shaders.h"
 #include "sim/rider.h"
@@ -132,7 +134,8 @@ int shutdown_game(Game& g, int first_step)
     show_status_logged("Deleting textures");
     delete_textures(true);
     show_status_logged("Deleting models");
-    koru_log("Models and fonts not built yet\n");
+    delete_models(true);
+    digit_fonts_free();
     frame_capture_free(g.capture);
     close_window(g);
     koru_log(nullptr);

@@ -31,7 +31,10 @@
 #include "render/shaders.h"
 #include "render/texture.h"
 #include "terrain/deform.h"
+#include "render/font.h"
+#include "render/model_draw.h"
 #include "sim/bike_body.h"
+#include "sim/rider_draw.h"
 #include "sim/bike_table.h"
 #include "sim/setup.h"
 #include "sim/tire_effects.h"
@@ -42,6 +45,11 @@
 #include <cstring>
 
 namespace {
+
+int32_t load_bike_model(const char* name)
+{
+    return model_handle(load_model(name));
+}
 
 // One record for the run; global so that the out-of-memory stop can reach
 // the window and the audio file.
@@ -471,9 +479,10 @@ int run_scrubline(int argc, char** argv)
     prepare_input(g);
     koru_log("Camera keys and scenery lists not built yet\n");
     g.world_created = sim_world_create();
-    // Bikes load their pictures through the texture loader; their models
-    // have no reader yet, so each is reported as missing.
-    bike_set_asset_loaders(BikeAssetLoaders{nullptr, load_texture});
+    // Bikes load their models and pictures through the game's loaders and
+    // paint their number plates with the digit fonts.
+    digit_fonts_load();
+    bike_set_asset_loaders(BikeAssetLoaders{load_bike_model, load_texture, plate_texture_make, plate_texture_free});
 
     // 28.
     if (g.values.file_argument)

@@ -5,6 +5,7 @@
 #include "sim/world.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 const BikeFile kBikeModelFiles[kBikeModelCount] = {
@@ -39,7 +40,7 @@ constexpr double kRiderSphereRadius = 1.0;
 // the seat.
 constexpr double kRiderMountReach = -50.0;
 
-BikeAssetLoaders g_loaders = {nullptr, nullptr};
+BikeAssetLoaders g_loaders{};
 
 void set_vector(dVector3 v, double x, double y, double z)
 {
@@ -253,8 +254,16 @@ void load_assets(BikeBodies& parts, const BikeSpec& bike, const BikeTextureNames
     for (int32_t i = 0; i < kBikeTextureCount; i++) {
         const char* name = has_text(chosen[i]) ? chosen[i] : bike.file[kBikeTextureFiles[i]];
         parts.texture[i] = g_loaders.load_texture ? g_loaders.load_texture(name) : 0;
-        if (!parts.texture[i])
+        if (!parts.texture[i]) {
             sim_console("Warning: Can't load %.900s", name);
+            continue;
+        }
+        // A picture without maps is drawn flat and dull: no message.
+        char map[kBikeFileNameSize + 16];
+        if (bike_map_name(name, "_norm", map, sizeof map))
+            parts.normal_map[i] = g_loaders.load_texture(map);
+        if (bike_map_name(name, "_spec", map, sizeof map))
+            parts.specular_map[i] = g_loaders.load_texture(map);
     }
 }
 
@@ -263,6 +272,27 @@ void load_assets(BikeBodies& parts, const BikeSpec& bike, const BikeTextureNames
 void bike_set_asset_loaders(const BikeAssetLoaders& loaders)
 {
     g_loaders = loaders;
+}
+
+bool bike_map_name(const char* picture, const char* suffix, char* out, size_t size)
+{
+    if (!picture || !suffix || size == 0)
+        return false;
+    const char* dot = strrchr(picture, '.');
+    // A dot inside a folder name is not the extension.
+    const char* slash = strrchr(picture, '/');
+    size_t stem = dot && (!slash || dot > slash) ? size_t(dot - picture) : strlen(picture);
+    int written = snprintf(out, size, "%.*s%s.png", int(stem), picture, suffix);
+    return written > 0 && size_t(written) < size;
+}
+
+void bike_paint_plate(BikeBodies& parts, const char* number)
+{
+    if (parts.plate && g_loaders.free_plate)
+        g_loaders.free_plate(parts.plate);
+    parts.plate = 0;
+    if (g_loaders.make_plate)
+        parts.plate = g_loaders.make_plate(parts.texture[kTextureBike], number ? number : "");
 }
 
 double clamp_rider_distribution(double d)
@@ -398,6 +428,8 @@ bool bike_create(BikeBodies& parts, int32_t bike_index, const BikeTextureNames& 
 
 void bike_destroy(BikeBodies& parts)
 {
+    if (parts.plate && g_loaders.free_plate)
+        g_loaders.free_plate(parts.plate);
     for (int32_t i = 0; i < kBikeJointCount; i++) {
         if (parts.joint[i])
             dJointDestroy(parts.joint[i]);

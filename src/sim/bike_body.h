@@ -8,6 +8,7 @@
 
 #include <ode/ode.h>
 
+#include <cstddef>
 #include <cstdint>
 
 // The bodies, in the order a rider keeps them.
@@ -74,6 +75,11 @@ struct BikeTextureNames {
 struct BikeAssetLoaders {
     int32_t (*load_model)(const char* name);     // model handle, 0 when it cannot be read
     uint32_t (*load_texture)(const char* name);  // texture id, 0 when it cannot be read
+    // The rider's number plate: a texture painted with `number` in the
+    // plate colours of the bike texture; 0 when it cannot be made. Each
+    // rider owns its plate, freed with free_plate when the bike goes.
+    uint32_t (*make_plate)(uint32_t bike_texture, const char* number);
+    void (*free_plate)(uint32_t texture);
 };
 void bike_set_asset_loaders(const BikeAssetLoaders& loaders);
 
@@ -144,7 +150,20 @@ struct BikeBodies {
     Suspension suspension;
     int32_t model[kBikeModelCount];        // 0: not loaded
     uint32_t texture[kBikeTextureCount];   // 0: not loaded
+    // Each texture's normal and specular maps, named like it with "_norm"
+    // and "_spec" before ".png"; 0 where the picture has none (the drawing
+    // then uses the flat and white defaults).
+    uint32_t normal_map[kBikeTextureCount];
+    uint32_t specular_map[kBikeTextureCount];
+    uint32_t plate;  // the painted number plate; 0 none
 };
+
+// The name of a picture's normal ("_norm") or specular ("_spec") map: the
+// picture's name with its extension (from the last '.') replaced by the
+// suffix and ".png". False when it does not fit.
+bool bike_map_name(const char* picture, const char* suffix, char* out, size_t size);
+// Paints the rider's number onto a new plate (replacing any earlier one).
+void bike_paint_plate(BikeBodies& parts, const char* number);
 
 // An empty record (bike -1, no bodies).
 void bike_clear(BikeBodies& parts);

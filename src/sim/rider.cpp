@@ -145,6 +145,7 @@ RiderSlot* rider_create(int32_t slot, RiderKind kind, int32_t bike_index, const 
     r->kind = kind;
     copy_text(r->name, identity.name, sizeof r->name);
     copy_text(r->number, identity.number, sizeof r->number);
+    bike_paint_plate(r->parts, r->number);
     const char* const textures[kBikeTextureCount] = {identity.textures.bike, identity.textures.wheel,
                                                      identity.textures.rider, identity.textures.head};
     for (int32_t i = 0; i < kBikeTextureCount; i++)

@@ -28,6 +28,9 @@ FakeGl& f = fake_gl;
 template <typename... T>
 void record(const char* name, T... args)
 {
+    ++f.call_count;
+    if (f.counting_only)
+        return;
     std::string text = name;
     ((text += " " + std::to_string(args)), ...);
     f.calls.push_back(text);
@@ -50,6 +53,8 @@ std::array<float, 4> vertex_field(GLuint buffer, size_t vertex, size_t offset)
 
 void add_draw(GLenum mode, const std::vector<size_t>& vertices)
 {
+    if (f.counting_only)
+        return;
     FakeDraw d{mode, {}, {}};
     GLuint vao = f.vertex_array_binding;
     for (size_t v : vertices) {
@@ -61,6 +66,9 @@ void add_draw(GLenum mode, const std::vector<size_t>& vertices)
 
 void uniform_write(GLint location, const float* values, int components, int count)
 {
+    ++f.call_count;
+    if (f.counting_only)
+        return;
     if (location < 0 || size_t(location) >= f.uniform_names.size()) {
         f.calls.push_back("bad uniform location");
         return;

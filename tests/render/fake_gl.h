@@ -9,6 +9,7 @@
 #include <GL/glext.h>
 
 #include <array>
+#include <cstdint>
 #include <map>
 #include <set>
 #include <string>
@@ -34,6 +35,11 @@ struct FakeGl {
     const char* extensions = "GL_FAKE_one GL_FAKE_two";
     // Entry points the lookup pretends not to know.
     std::set<std::string> unknown_entry_points;
+
+    // Benchmarks only count: no call text, uniform or draw is kept, so the
+    // fake's own bookkeeping does not swamp what is measured.
+    bool counting_only = false;
+    int64_t call_count = 0;  // every entry point called, in either mode
 
     std::vector<std::string> calls;
     std::vector<FakeDraw> draws;

@@ -32,5 +32,7 @@ Bytes lighting_text(const LightDesign& light)
     }
     snprintf(line, sizeof line, "near_plane %.6f\nfar_plane %.6f\n", light.near_plane, light.far_plane);
     text += line;
+    // Every track reflects the one shared sky picture.
+    text += "sky_env @sky-env.png\n";
     return bytes_of(text);
 }

@@ -399,6 +399,43 @@ Picture white_texture()
     return picture;
 }
 
+Picture environment_texture()
+{
+    // A polar map of the world's directions, as chrome and goggles look it
+    // up: straight up in the middle, the horizon on the circle a quarter of
+    // the side out, straight down on the edge circle.
+    const int size = 256;
+    const double kPi = 3.14159265358979323846;
+    Picture picture{size, size, 3, {}};
+    picture.pixels.reserve(size_t(size) * size * 3);
+    for (int y = 0; y < size; y++) {
+        for (int x = 0; x < size; x++) {
+            double dx = (x + 0.5) / size - 0.5, dy = (y + 0.5) / size - 0.5;
+            double from_up = std::sqrt(dx * dx + dy * dy) * 2.0 * kPi;
+            double rgb[3];
+            if (from_up < kPi / 2) {
+                // Deep blue overhead paling toward a hazy horizon, with soft clouds.
+                double t = from_up / (kPi / 2);
+                t *= t;
+                const double zenith[3] = {0.22, 0.45, 0.82}, horizon[3] = {0.80, 0.88, 0.96};
+                double cloud = smoothstep(0.55, 0.8, value_noise(x / 18.0, y / 18.0, kTextureSeed + 41));
+                for (int i = 0; i < 3; i++)
+                    rgb[i] = zenith[i] + (horizon[i] - zenith[i]) * t + (0.97 - zenith[i]) * 0.6 * cloud * (1 - t);
+            } else {
+                // Sunlit ground at the horizon darkening straight down.
+                double t = clamp01((from_up - kPi / 2) / (kPi / 2));
+                const double near_ground[3] = {0.52, 0.47, 0.36}, below[3] = {0.20, 0.17, 0.13};
+                double grain = 0.06 * (value_noise(x / 6.0, y / 6.0, kTextureSeed + 42) - 0.5);
+                for (int i = 0; i < 3; i++)
+                    rgb[i] = near_ground[i] + (below[i] - near_ground[i]) * t + grain;
+            }
+            for (double v : rgb)
+                picture.pixels.push_back(static_cast<unsigned char>(255.0 * clamp01(v) + 0.5));
+        }
+    }
+    return picture;
+}
+
 Bytes picture_png(const Picture& picture)
 {
     return png_encode8(picture.pixels, picture.width, picture.height, picture.channels);
@@ -408,6 +445,7 @@ bool add_shared_textures(Archive& archive)
 {
     if (!archive_add(archive, "colors/white.png", picture_png(white_texture())) ||
         !archive_add(archive, "roost.png", picture_png(roost_texture())) ||
+        !archive_add(archive, "sky-env.png", picture_png(environment_texture())) ||
         !archive_add(archive, "ground/tread.png", picture_png(tread_texture())) ||
         !archive_add(archive, "ground/tread_tnorm.png", picture_png(tread_normal_texture())))
         return false;

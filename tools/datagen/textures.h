@@ -29,6 +29,8 @@ Picture tread_normal_texture();
 // A thrown clod of dirt, RGBA, light grey so the roost colour tints it.
 Picture roost_texture();
 Picture white_texture();
+// What chrome reflects: sky above, ground below, as a polar map.
+Picture environment_texture();
 
 Bytes picture_png(const Picture& picture);
 
