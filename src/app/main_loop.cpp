@@ -15,6 +15,7 @@
 #include "platform/window.h"
 #include "race/status.h"
 #include "render/gl_wrapper.h"
+#include "render/model_draw.h"
 #include "race/reset.h"
 #include "sim/console.h"
 #include "sim/rider.h"
@@ -214,6 +215,7 @@ void draw_frame(MainLoop& m)
     if (!koru_begin_frame(g.window, &width, &height))
         return;
     slgl_begin_frame_stats();
+    model_counters_reset();
     set_frame_view(width, height, g.settings.fov.value);
     // The Windowed size follows the window, so the next run opens it as left.
     if (g.video_mode_used == kVideoModeWindowed) {

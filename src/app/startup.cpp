@@ -512,10 +512,9 @@ int run_scrubline(int argc, char** argv)
     g.values.file_argument = nullptr;
     g.loop = loop_state_initial();
     g.loop.view_mode = kViewRiderEye;
-    // With no rider to view, a loaded track is seen from the free camera
-    // where the reset put it, over the start.
+    // The trackside camera starts where the reset put it, over the start;
+    // it is what a track without a rider to view is seen from.
     if (g.has_track) {
-        g.loop.view_mode = kViewTrackside;
         FreeCamera& camera = g.loop.free_camera;
         memcpy(camera.position, g_track.camera_position, sizeof camera.position);
         camera.yaw = g_track.camera_yaw;
