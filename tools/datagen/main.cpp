@@ -7,6 +7,11 @@
 // the stock collision shapes that the fixed-file check accepts. The output is
 // byte-identical on every run and machine.
 #include "archive.h"
+#include "bike_models.h"
+#include "bike_textures.h"
+#include "fonts.h"
+#include "rider_models.h"
+#include "rider_textures.h"
 #include "shapes.h"
 #include "textures.h"
 #include "track_build.h"
@@ -24,10 +29,13 @@
 static const size_t kCheckedPrefix = 1048576;
 
 // Every member, in a fixed order: the shared textures, the collision
-// shapes, then each track.
+// shapes, the rider's models, pictures and number fonts, then each track.
 static bool assemble(Archive& archive)
 {
-    return add_shared_textures(archive) && add_stock_shapes(archive) && add_track(archive, hillside_description());
+    if (!add_bike_models(archive) || !add_bike_textures(archive))
+        return false;
+    return add_shared_textures(archive) && add_stock_shapes(archive) && add_rider_models(archive) &&
+           add_rider_textures(archive) && add_digit_fonts(archive) && add_track(archive, hillside_description());
 }
 
 static std::string digest_header(const Bytes& release)
