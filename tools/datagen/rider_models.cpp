@@ -883,7 +883,7 @@ ModelBuild rider_plate_model(const RiderSkeleton& skeleton)
     const int count = 7;
     for (int i = 0; i < count; i++) {
         TrunkRow row{};
-        double t = 0.95 - 0.37 * i / (count - 1);
+        double t = 0.9 - 0.38 * i / (count - 1);
         // The jersey's shape at t, between its table rows.
         const size_t jersey_count = sizeof kJerseyRows / sizeof kJerseyRows[0];
         for (size_t k = 0; k + 1 < jersey_count; k++)
