@@ -13,6 +13,7 @@
 #include "race/status.h"
 #include "race/track_list.h"
 #include "render/image.h"
+#include "render/model.h"
 #include "sim/bike_table.h"
 #include "sim/rider.h"
 #include "sim/setup.h"
@@ -563,10 +564,22 @@ TEST_F(ReleaseReset, EveryMemberLoadsThroughTheGamesOwnLoader)
             EXPECT_TRUE(image_load_grey16(at.c_str(), &width, &height, &samples));
             mem_free(samples);
         } else if (ends_with(base, ".png")) {
+            // "LINK" files are followed to the picture they name.
             Image image{};
             EXPECT_TRUE(image_load_rgba(at.c_str(), &image));
             EXPECT_GT(image.width, 0);
             image_free(&image);
+        } else if (ends_with(base, ".rg")) {
+            // Models, compressed or not, read by their plain name.
+            ModelFile model{};
+            EXPECT_TRUE(model_file_read(at.c_str(), model)) << model.error;
+            EXPECT_FALSE(model.meshes.empty());
+        } else if (ends_with(base, ".png.info")) {
+            // A picture's side text: its picture is there and it says something.
+            Image image{};
+            EXPECT_TRUE(image_load_rgba(at.substr(0, at.size() - 5).c_str(), &image));
+            image_free(&image);
+            EXPECT_FALSE(contents(at).empty());
         } else if (ends_with(base, ".pgm")) {
             Image image{};
             EXPECT_TRUE(image_load_pgm(at.c_str(), &image));
