@@ -4,7 +4,6 @@
 #include "sim/rider_bones.h"
 
 #include <cmath>
-#include <cstdio>
 
 namespace {
 
@@ -671,7 +670,7 @@ ModelBuild rider_model(const RiderSkeleton& skeleton, int detail, bool first_per
         emit_cap(fabric, g, g.rows - 1, b.spine, gear_atlas::kCollar);
 
         // The neck, from inside the collar up into the helmet.
-        V3 top = mix(b.neck, b.head, 0.45);
+        V3 top = mix(b.neck, b.head, 0.7);
         std::vector<LimbKey> neck = {
             {mix(b.pelvis, b.chest, 1.02), 0.2, 0.2},
             {b.neck, 0.19, 0.19, kBoneHead, 0.08},
@@ -778,9 +777,33 @@ ModelBuild helmet_model(int detail)
     g = sweep(chin_rings, sides / 3, -90, 270, true, V3{0, -0.2, -0.3});
     emit_grid(shell, g, helmet_atlas::kChin);
 
-    // Peak over the goggles, tipped slightly down at its front edge.
-    std::vector<double> peak = {0.31, -0.28, 0.28, -0.45, 0.22, -0.74, 0.19, -0.75, 0.245, -0.45, 0.275, -0.27};
-    mesh_extrude(shell, place_at(0, 0, 0), peak, 0.33, helmet_atlas::kPeak);
+    // Peak over the goggles: a thin blade swept from side to side, longest
+    // in the middle, its back edge inside the shell and its front tipped up.
+    const int peak_rows = detail == 0 ? 10 : (detail == 1 ? 6 : 4);
+    const V3 ahead = normalize(V3{0, 0.15, -1});
+    std::vector<Ring> peak;
+    for (int i = 0; i <= peak_rows; i++) {
+        double x = -0.34 + 0.68 * i / peak_rows;
+        double f = std::sqrt(1.0 - (x / 0.36) * (x / 0.36));
+        double y = 0.29 - 0.03 * (1.0 - f);
+        // From a little inside the shell's face out to the blade's edge.
+        double across = x / (kShellWidth * shell_spread(y));
+        double back = kShellCentre.z - kShellFront * shell_spread(y) * std::sqrt(1.0 - across * across) + 0.05;
+        double front = -0.46 - 0.38 * f;
+        Ring r;
+        r.centre = V3{x, y, 0.5 * (back + front)};
+        r.x = ahead;
+        r.y = cross(V3{1, 0, 0}, ahead);
+        r.rx = 0.5 * (back - front);
+        r.ry_plus = r.ry_minus = 0.022;
+        r.v = double(i) / peak_rows;
+        r.bind = kNoBones;
+        peak.push_back(r);
+    }
+    g = sweep(peak, detail == 2 ? 8 : 12, -90, 270, true, V3{0, 0.29, -0.5});
+    emit_grid(shell, g, helmet_atlas::kPeak);
+    emit_cap(shell, g, 0, V3{-1, 0, 0}, helmet_atlas::kPeak);
+    emit_cap(shell, g, g.rows - 1, V3{1, 0, 0}, helmet_atlas::kPeak);
 
     // Goggle frame: a padded band standing off the shell at eye level.
     const double eye = 0.02;

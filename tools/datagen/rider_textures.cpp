@@ -343,9 +343,11 @@ Texel helmet_texel(const Scheme& c, double u, double v, int px, int py)
     if (inside(helmet_atlas::kShell, u, v, s, h)) {
         shell(t, c, s, h);
     } else if (inside(helmet_atlas::kPeak, u, v, s, h)) {
+        // s round the blade (0.25 the front edge, 0.5 the top, 0 and 1
+        // underneath), h from the left end to the right.
         set(t, c.primary);
-        paint(t, c.secondary, band(s, 0.42, 0.58, 0.01));
-        paint(t, kBlack, band(h, 0.85, 2.0, 0.01));
+        paint(t, c.secondary, band(h, 0.42, 0.58, 0.01) * band(s, 0.3, 0.72, 0.01));
+        paint(t, kBlack, band(s, 0.2, 0.3, 0.01) + band(s, -1.0, 0.1, 0.01) + band(s, 0.9, 2.0, 0.01));
         t.gloss = 210;
     } else if (inside(helmet_atlas::kChin, u, v, s, h)) {
         set(t, c.shell);
