@@ -18,11 +18,12 @@
 // Riding gear, "rider_body.png". Limb and torso regions run u around the
 // part (0 at the seam, which lies on the back or the inside) and v along it.
 namespace gear_atlas {
-constexpr UvRect kTorso = {0.0, 0.0, 0.5, 0.375};     // jersey: u 0 back, 0.25 right, 0.5 front, 0.75 left
+// Jersey: u 0 back, 0.25 right, 0.5 front, 0.75 left; v from the hem to the collar.
+constexpr UvRect kTorso = {0.0, 0.0, 0.5, 0.375};
 constexpr UvRect kSleeve = {0.5, 0.0, 1.0, 0.25};     // shoulder at the top, wrist at the bottom
-constexpr UvRect kHips = {0.0, 0.375, 0.5, 0.5};      // pants around the seat, same u as the jersey
+constexpr UvRect kHips = {0.0, 0.375, 0.5, 0.5};      // pants round the seat: u as the jersey, v seat to waist
 constexpr UvRect kLeg = {0.5, 0.25, 1.0, 0.5};        // hip at the top, into the boot at the bottom
-constexpr UvRect kGlove = {0.0, 0.5, 0.25, 0.75};     // fist along the grip (u), around it (v)
+constexpr UvRect kGlove = {0.0, 0.5, 0.25, 0.75};     // cuff (top 0.3), then the fist along the grip
 constexpr UvRect kBoot = {0.25, 0.5, 0.75, 0.75};     // shaft: top edge at the top, ankle at the bottom
 constexpr UvRect kBootFoot = {0.75, 0.5, 1.0, 0.75};  // the foot part of the boot
 constexpr UvRect kSole = {0.75, 0.75, 1.0, 0.875};
@@ -34,10 +35,10 @@ constexpr UvRect kBuckle = {0.5, 0.75, 0.75, 0.875};  // metal of the boot buckl
 // Helmet, "rider_head.png".
 namespace helmet_atlas {
 constexpr UvRect kShell = {0.0, 0.0, 1.0, 0.625};     // u 0 back, 0.5 front; v 0 crown, 1 bottom rim
-constexpr UvRect kPeak = {0.0, 0.625, 0.5, 0.8125};
-constexpr UvRect kChin = {0.5, 0.625, 1.0, 0.8125};   // chin bar: u along it, v around it
-constexpr UvRect kStrap = {0.0, 0.8125, 1.0, 0.875};  // goggle strap: u along it
-constexpr UvRect kGoggle = {0.0, 0.875, 0.5, 1.0};    // goggle frame
+constexpr UvRect kPeak = {0.0, 0.625, 0.5, 0.8125};   // u round the blade, v left to right
+constexpr UvRect kChin = {0.5, 0.625, 1.0, 0.8125};   // chin bar: u round it, v cheek to cheek
+constexpr UvRect kStrap = {0.0, 0.8125, 1.0, 0.875};  // goggle strap: u along it, v across
+constexpr UvRect kGoggle = {0.0, 0.875, 0.5, 1.0};    // goggle frame: u round it, v along it
 constexpr UvRect kLens = {0.5, 0.875, 0.75, 1.0};     // the dark lens under the reflection
 constexpr UvRect kRim = {0.75, 0.875, 1.0, 1.0};      // lining seen at the bottom opening
 }  // namespace helmet_atlas
