@@ -73,7 +73,9 @@ SceneCamera looking_at(const double eye[3], const double target[3])
 
 SceneCamera rider_eye_camera(const RiderSlot& rider, const CameraSettings& s, double elapsed)
 {
-    dBodyID frame = rider.parts.body[kBodyFrame];
+    // The eye rides with the rider's upper body: the same point on the
+    // frame would sit inside the tank.
+    dBodyID frame = rider.parts.body[kBodyRider];
     const double h = s.first_person_height;
     SceneCamera c{};
     body_point(frame, 0, 0.558383 * h + 0.5, -0.79336953 * h - 0.4, c.position);

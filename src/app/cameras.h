@@ -28,8 +28,9 @@ struct CameraSettings {
     float chase_centre[3];       // the chase target, in the frame body's frame
 };
 
-// The rider's eye: the frame body point (0, 0.558383 h + 0.5,
-// -0.79336953 h - 0.4), turned like the frame; with the gimbal its roll is
+// The rider's eye: the rider upper body's point (0, 0.558383 h + 0.5,
+// -0.79336953 h - 0.4), turned like that body, between the shoulders at
+// h = 0 and over the bars at h = 1; with the gimbal its roll is
 // held within 45 degrees and eased toward level by the time since the last
 // frame (`elapsed`, seconds); then pitched down by the angle.
 SceneCamera rider_eye_camera(const RiderSlot& rider, const CameraSettings& settings, double elapsed);

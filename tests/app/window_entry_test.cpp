@@ -7,6 +7,7 @@
 // Each child is killed in every path that leaves it running.
 #include "../platform/window_test_support.h"
 #include "game_process.h"
+#include "sim/bike_table.h"
 
 #include <gtest/gtest.h>
 
@@ -376,7 +377,7 @@ TEST_F(app_window_entry, keys_arrive_as_control_codes_and_drive_the_control_vect
 }
 
 // The start track goes through the reset sequence and loads, so the run
-// leaves the title screen for the trackside view, whose frames are recorded
+// leaves the title screen for the rider's-eye view, whose frames are recorded
 // as video on standard output; the audio recording file is created; demos
 // and skins in the home folder are listed.
 TEST_F(app_window_entry, start_track_recordings_demos_and_skins)
@@ -407,13 +408,14 @@ TEST_F(app_window_entry, start_track_recordings_demos_and_skins)
     EXPECT_FALSE(has(text, "Audio output not built yet"));
     EXPECT_TRUE(fs::exists(audio));
     EXPECT_EQ(fs::file_size(audio), 0u);
-    EXPECT_TRUE(read_whole_file(game.out).starts_with("P6\n")) << "video frames of the trackside view";
+    EXPECT_TRUE(read_whole_file(game.out).starts_with("P6\n")) << "video frames of the rider's-eye view";
     EXPECT_EQ(read_whole_file(game.err), "");
 }
 
-// The default track seen from over the start: the last recorded frame shows
-// the sky colour along its top and varied ground below the horizon.
-TEST_F(app_window_entry, trackside_view_draws_sky_above_and_ground_below)
+// The default track seen through the slot-0 rider's eyes at the start: the
+// last recorded frame shows the sky colour along its top and varied ground
+// (and the rider's own bike and arms) below the horizon.
+TEST_F(app_window_entry, the_start_view_draws_sky_above_and_ground_below)
 {
     ASSERT_TRUE(start({"--debug", "--lock-fps", "4", "--track", "hillside", "--record-video"}));
     // The ground texture pyramid fills in over a few frames.
@@ -451,6 +453,94 @@ TEST_F(app_window_entry, trackside_view_draws_sky_above_and_ground_below)
     }
     EXPECT_LT(sky_like, samples / 20);
     EXPECT_GT(colours.size(), 10u);
+}
+
+// The player's first look at the start: Esc closes the main menu and TAB
+// goes from the rider's eye to the chase view, which looks at the slot-0
+// rider. The same start is recorded twice: once as shipped, and once with
+// every bike and rider model replaced by an empty file in the home folder,
+// so that nothing of the rider is drawn. Where the two last frames differ is
+// where the bike and rider stand; the sky and the ground around them are
+// the same in both. The first run's last frame is kept beside the test
+// program as chase_view.ppm for a person to look at.
+struct Frame {
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned char> rgb;
+    const unsigned char* at(int x, int y) const { return &rgb[(size_t(y) * size_t(width) + size_t(x)) * 3]; }
+};
+
+TEST_F(app_window_entry, chase_view_shows_the_bike_and_rider_at_the_start)
+{
+    auto record_chase_view = [&](Frame& out, std::string& ppm) {
+        ASSERT_TRUE(start({"--super-debug", "--lock-fps", "8", "--track", "hillside", "--record-video"}));
+        std::string id = window_id();
+        ASSERT_FALSE(id.empty()) << log();
+        ASSERT_EQ(system(("xdotool key --window " + id + " Escape").c_str()), 0);
+        ASSERT_TRUE(wait_for_log("] key Esc released\n", 10.0));
+        ASSERT_EQ(system(("xdotool key --window " + id + " Tab").c_str()), 0);
+        ASSERT_TRUE(wait_for_log("] view mode 3\n", 10.0));
+        // A few frames of the chase view, the ground pyramid filled in.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+        EXPECT_EQ(finish(true), 0);
+        std::string video = read_whole_file(game.out);
+        int header = 0;
+        ASSERT_EQ(sscanf(video.c_str(), "P6\n%d %d\n255\n%n", &out.width, &out.height, &header), 2);
+        size_t frame = size_t(header) + size_t(out.width) * size_t(out.height) * 3;
+        size_t frames = video.size() / frame;
+        ASSERT_GE(frames, 2u);
+        ppm = video.substr((frames - 1) * frame, frame);
+        out.rgb.assign(ppm.begin() + header, ppm.end());
+    };
+
+    Frame shipped, bare;
+    std::string ppm;
+    record_chase_view(shipped, ppm);
+    if (HasFatalFailure())
+        return;
+    std::string text = log();
+    EXPECT_FALSE(has(text, "Warning: Can't load")) << text;
+    std::ofstream(fs::path(SL_BUILD_DIR) / "tests" / "app" / "chase_view.ppm", std::ios::binary) << ppm;
+
+    fs::create_directories(folders.home_folder());
+    for (int32_t b = 0; b < kBikeCount; b++) {
+        const BikeSpec& bike = bike_record(b);
+        for (int32_t f = 0; f < kBikeFileCount; f++) {
+            std::string name = bike.file[f];
+            if (name.size() > 3 && name.ends_with(".rg"))
+                std::ofstream(folders.home_folder() / name.substr(1));
+        }
+    }
+    // The next start must not find the first run's log lines.
+    fs::remove(folders.home_folder() / "lastlog.txt");
+    record_chase_view(bare, ppm);
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(has(log(), "Warning: Can't load @rider_body.rg"));
+    ASSERT_EQ(shipped.width, bare.width);
+    ASSERT_EQ(shipped.height, bare.height);
+
+    auto differs = [&](int x, int y) {
+        const unsigned char* a = shipped.at(x, y);
+        const unsigned char* b = bare.at(x, y);
+        return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 48;
+    };
+    auto share = [&](int x0, int y0, int x1, int y1) {
+        int n = 0, changed = 0;
+        for (int y = y0; y < y1; y += 2)
+            for (int x = x0; x < x1; x += 2, n++)
+                changed += differs(x, y);
+        return double(changed) / double(n);
+    };
+    const int w = shipped.width, h = shipped.height;
+    // The chase camera looks straight at a point on the bike.
+    EXPECT_TRUE(differs(w / 2, h / 2));
+    double middle = share(w * 7 / 16, h * 2 / 5, w * 9 / 16, h * 7 / 10);
+    printf("bike and rider cover %.1f %% of the middle of the chase view\n", middle * 100.0);
+    EXPECT_GT(middle, 0.12) << "bike and rider in the middle";
+    EXPECT_LT(share(0, 0, w, h / 8), 0.01) << "sky";
+    EXPECT_LT(share(0, h * 7 / 8, w / 5, h), 0.02) << "ground, lower left";
+    EXPECT_LT(share(w * 4 / 5, h * 7 / 8, w, h), 0.02) << "ground, lower right";
 }
 
 // Online play needs the stock collision shapes: with a shape of the player's

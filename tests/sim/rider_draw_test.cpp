@@ -8,6 +8,8 @@
 #include "render/font.h"
 #include "render/gl_wrapper.h"
 #include "render/model.h"
+#include "render/model_draw.h"
+#include "render/shaders.h"
 #include "render/texture.h"
 #include "sim/bike_table.h"
 #include "sim/world.h"
@@ -16,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -124,6 +127,121 @@ TEST(plate_paint, digits_in_the_foreground_on_the_background)
     EXPECT_EQ(corner[2], 0);
     EXPECT_EQ(corner[3], 255);
     digit_fonts_free();
+}
+
+// --- On a real GL context, with the generated release ------------------------
+
+int32_t load_model_handle(const char* name)
+{
+    return model_handle(load_model(name));
+}
+
+// A hash of every body's place and turn, to see that drawing moves nothing.
+uint64_t bodies_hash(const RiderSlot& r)
+{
+    uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](const dReal* v, int n) {
+        for (int i = 0; i < n; i++) {
+            uint64_t bits;
+            memcpy(&bits, &v[i], sizeof bits);
+            h = (h ^ bits) * 1099511628211ull;
+        }
+    };
+    for (dBodyID b : r.parts.body) {
+        mix(dBodyGetPosition(b), 3);
+        mix(dBodyGetRotation(b), 12);
+        mix(dBodyGetLinearVel(b), 3);
+    }
+    return h;
+}
+
+class RiderDrawGl : public ::testing::Test {
+protected:
+    static constexpr int kSize = 64;
+    void SetUp() override
+    {
+        ASSERT_TRUE(start_test_video()) << SDL_GetError();
+        ASSERT_TRUE(open_test_context(kContextKinds[0], "rider draw test", kSize, &window_, &context_))
+            << SDL_GetError();
+        ASSERT_TRUE(slgl_init(SDL_GL_GetProcAddress));
+        ASSERT_TRUE(slgl_create_programs());
+        ASSERT_TRUE(slgl_create_default_textures());
+        data_ = std::make_unique<TestDataFolder>(SL_BUILD_DIR);
+        ASSERT_TRUE(digit_fonts_load());
+        bike_set_asset_loaders(
+            BikeAssetLoaders{load_model_handle, load_texture, plate_texture_make, plate_texture_free});
+        ASSERT_TRUE(sim_world_create());
+        ground_plane(ground_, 6, 2.0f, 0.0f, 0, 0);
+        ready_ = true;
+    }
+    void TearDown() override
+    {
+        if (ready_) {
+            rider_free_all();
+            sim_world_destroy();
+            bike_set_asset_loaders(BikeAssetLoaders{});
+            delete_models(true);
+            delete_textures(true);
+            digit_fonts_free();
+            slgl_delete_programs();
+        }
+        data_.reset();
+        if (context_)
+            SDL_GL_DeleteContext(context_);
+        if (window_)
+            SDL_DestroyWindow(window_);
+    }
+    int64_t polygons_drawn(int32_t slot, RiderView view)
+    {
+        model_counters_reset();
+        rider_draw(slot, view);
+        slgl_flush_queue();
+        return g_model_counters.polygons;
+    }
+
+    SDL_Window* window_ = nullptr;
+    SDL_GLContext context_ = nullptr;
+    std::unique_ptr<TestDataFolder> data_;
+    TestGround ground_;
+    bool ready_ = false;
+};
+
+TEST_F(RiderDrawGl, every_view_draws_and_moves_nothing)
+{
+    RiderIdentity who{"Tester", "42", {}, nullptr};
+    RiderSlot* r = rider_create(3, kRiderRobot, bike_lookup("yz250f(2017)"), who);
+    ASSERT_NE(r, nullptr);
+    for (int32_t m = 0; m < kBikeModelCount; m++)
+        EXPECT_NE(r->parts.model[m], 0) << "model " << m;
+    for (int32_t t = 0; t < kBikeTextureCount; t++) {
+        EXPECT_NE(r->parts.texture[t], 0u) << "texture " << t;
+        EXPECT_NE(r->parts.normal_map[t], 0u) << "normal map " << t;
+        EXPECT_NE(r->parts.specular_map[t], 0u) << "specular map " << t;
+    }
+    EXPECT_NE(r->parts.plate, 0u);
+    rider_place(*r, ground_.terrain, 32.0, 32.0, 0.0);
+    for (int32_t tic = 0; tic < 32; tic++)
+        sim_tic(ground_.terrain, tic);
+
+    g_model_scene = ModelScene{{32, 8, 50}, 1, 0, true, {0.6f, 0.6f, 0.6f, 1}, {1, 1, 1}};
+    g_rider_draw.environment = g_slgl.white_texture;
+    uint64_t before = bodies_hash(*r);
+    int64_t outside = polygons_drawn(3, kRiderViewOutside);
+    int64_t hidden = polygons_drawn(3, kRiderViewFirstHidden);
+    int64_t first_person = polygons_drawn(3, kRiderViewFirstBody);
+    EXPECT_EQ(bodies_hash(*r), before);
+    EXPECT_EQ(slglGetError(), GLenum(GL_NO_ERROR));
+    // From outside everything; from the eye no swingarm, rear wheel or
+    // rider, with the first-person body added back in view 2.
+    EXPECT_GT(outside, first_person);
+    EXPECT_GT(first_person, hidden);
+    EXPECT_GT(hidden, 0);
+    EXPECT_EQ(polygons_drawn(4, kRiderViewOutside), 0) << "an empty slot draws nothing";
+
+    // A crashed rider's bike is drawn whole from his eyes too.
+    r->state.crash_counter = 600;
+    int64_t hidden_crashed = polygons_drawn(3, kRiderViewFirstHidden);
+    EXPECT_GT(hidden_crashed, hidden);
 }
 
 }  // namespace
