@@ -503,6 +503,15 @@ int run_scrubline(int argc, char** argv)
         request.robot_skill = 0;
         request.track_folder = track_folder(g.track_choice);
         request.verbosity = g.values.verbosity;
+        // The player rides what his setup says, in the graphics he chose.
+        const BikeSetup& setup = player_setup();
+        request.local_bike = g.selected_bike;
+        request.local_name = setup.setting[kSetupName].text.c_str();
+        request.local_number = setup.setting[kSetupNumber].text.c_str();
+        request.local_textures = BikeTextureNames{setup.setting[kSetupBikeTexture].text.c_str(),
+                                                  setup.setting[kSetupWheelTexture].text.c_str(),
+                                                  setup.setting[kSetupRiderTexture].text.c_str(),
+                                                  setup.setting[kSetupHeadTexture].text.c_str()};
         g.has_track = reset_race(request);
         if (g.has_track)
             scene_track_loaded(g);

@@ -53,6 +53,7 @@ Wanted resolve(int32_t code, const ResetRequest& request)
         w.bike = request.local_bike ? request.local_bike : kDefaultBike;
         w.identity.name = request.local_name ? request.local_name : kDefaultName;
         w.identity.number = request.local_number ? request.local_number : kDefaultNumber;
+        w.identity.textures = request.local_textures;
         return w;
     case kLineupRobot:
         return from_roster(roster_take_next());

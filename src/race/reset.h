@@ -4,6 +4,8 @@
 // the riders up; the parts of the sequence whose subsystems do not exist
 // yet say so in the log, once each per run.
 #pragma once
+#include "sim/bike_body.h"
+
 #include <cstdint>
 
 struct Ripemd160;
@@ -27,6 +29,8 @@ struct ResetRequest {
     const char* local_bike;
     const char* local_name;
     const char* local_number;
+    // The player's graphics choices; null or "" keeps the bike's own.
+    BikeTextureNames local_textures;
     // Seconds of play so far: the local rider's mechanic counts his refusals
     // on this clock.
     double play_clock;

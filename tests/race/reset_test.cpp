@@ -278,6 +278,24 @@ protected:
     }
 };
 
+// The player's graphics choices reach his rider; robots keep theirs.
+TEST_F(LineupReset, ThePlayersGraphicsChoicesReachHisRider)
+{
+    int32_t lineup[kRiderSlots] = {};
+    lineup[0] = kLineupLocal;
+    ResetRequest request{};
+    request.lineup = lineup;
+    request.track_folder = "t";
+    request.laps = 1000;
+    request.local_textures = BikeTextureNames{"@cr125-black.png", "", "@rider_body-blue.png", nullptr};
+    ASSERT_TRUE(reset_race(request));
+    ASSERT_NE(g_riders[0], nullptr);
+    EXPECT_STREQ(g_riders[0]->texture[kTextureBike], "@cr125-black.png");
+    EXPECT_STREQ(g_riders[0]->texture[kTextureWheel], "");
+    EXPECT_STREQ(g_riders[0]->texture[kTextureRider], "@rider_body-blue.png");
+    EXPECT_STREQ(g_riders[0]->texture[kTextureHead], "");
+}
+
 TEST_F(LineupReset, EachCodeGivesItsRider)
 {
     int32_t lineup[kRiderSlots] = {};
