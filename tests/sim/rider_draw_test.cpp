@@ -244,4 +244,41 @@ TEST_F(RiderDrawGl, every_view_draws_and_moves_nothing)
     EXPECT_GT(hidden_crashed, hidden);
 }
 
+// Robot path markers seen from straight above: a black square at each point
+// with the colour of its kind on top: the target yellow, airborne points
+// blue, the rest green.
+TEST_F(RiderDrawGl, path_markers_tell_the_target_and_the_airborne_points_apart)
+{
+    slglViewport(0, 0, kSize, kSize);
+    slglMatrixMode(GL_PROJECTION);
+    slglLoadIdentity();
+    slglOrtho(-8, 8, -8, 8, -100, 100);
+    slglMatrixMode(GL_MODELVIEW);
+    slglLoadIdentity();
+    slglRotate(90, 1, 0, 0);  // looking down: world x to the right, -z up the screen
+    slglClearColor(1, 1, 1, 1);
+    slglClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    const PathMarker points[3] = {{{-4, 0, 0}, 30}, {{0, 0, 0}, -1}, {{4, 0, 0}, 20}};
+    rider_draw_path_markers(points, 3, 0);
+    slgl_flush_queue();
+    uint8_t rgba[kSize * kSize * 4];
+    slglPixelStorei(GL_PACK_ALIGNMENT, 1);
+    slglReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    // 4 pixels a foot: markers at x = 16, 32, 48; the coloured squares reach
+    // 4 pixels out, the black ones 6.
+    auto at = [&](int x, int y) { return &rgba[(size_t(y) * kSize + size_t(x)) * 4]; };
+    auto is = [&](int x, int y, int r, int g, int b) {
+        const uint8_t* p = at(x, y);
+        return std::abs(p[0] - r) < 40 && std::abs(p[1] - g) < 40 && std::abs(p[2] - b) < 40;
+    };
+    EXPECT_TRUE(is(16, 32, 255, 230, 25)) << "target";
+    EXPECT_TRUE(is(32, 32, 51, 153, 255)) << "airborne";
+    EXPECT_TRUE(is(48, 32, 51, 230, 76)) << "plain";
+    for (int x : {16, 32, 48}) {
+        EXPECT_TRUE(is(x + 5, 32, 0, 0, 0)) << "black rim at " << x;
+        EXPECT_TRUE(is(x, 32 + 5, 0, 0, 0)) << "black rim at " << x;
+    }
+    EXPECT_TRUE(is(8, 8, 255, 255, 255)) << "background";
+}
+
 }  // namespace
