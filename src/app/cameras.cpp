@@ -161,3 +161,48 @@ SceneCamera free_camera_view(const FreeCamera& f)
     c.z[2] = cy * cp;
     return c;
 }
+
+void camera_controls_tic(LoopState& s, const float* c, const float* previous, const Terrain* terrain)
+{
+    constexpr double kTic = 1.0 / 128.0;
+    if (s.view_mode == kViewChase) {
+        double angle = s.orbit_angle + c[0] * std::numbers::pi / 512.0;
+        if (angle > std::numbers::pi)
+            angle -= 2 * std::numbers::pi;
+        else if (angle < -std::numbers::pi)
+            angle += 2 * std::numbers::pi;
+        s.orbit_angle = float(angle);
+        if (c[1] > 0.5f) {
+            s.orbit_distance -= 1.0f / 64.0f;
+            if (s.orbit_distance < 0.25f)
+                s.orbit_distance = 0.25f;
+        }
+        if (c[2] > 0.5f)
+            s.orbit_distance += 1.0f / 64.0f;
+        s.orbit_height += float(c[4] * kTic);
+        return;
+    }
+    if (s.view_mode != kViewTrackside)
+        return;
+    if (c[6] > 0.5f && !(previous[6] > 0.5f))
+        s.automatic_cameras = !s.automatic_cameras;
+    double speed = s.free_camera_speed;
+    if (c[1] > 0.5f)
+        speed += 80.0 * kTic;
+    if (c[2] > 0.5f)
+        speed -= 80.0 * kTic;
+    speed = std::clamp(speed, -100.0, 100.0);
+    // Easing off: toward rest, never past it.
+    double decay = 60.0 * kTic;
+    speed = speed > decay ? speed - decay : speed < -decay ? speed + decay : 0.0;
+    s.free_camera_speed = float(speed);
+    if (std::fabs(speed) <= 0.0001)
+        return;
+    SceneCamera view = free_camera_view(s.free_camera);
+    for (int i = 0; i < 3; i++)
+        s.free_camera.position[i] -= float(view.z[i] * speed * kTic);
+    if (terrain) {
+        float ground = terrain_height(*terrain, s.free_camera.position[0], s.free_camera.position[2]);
+        s.free_camera.position[1] = std::max(s.free_camera.position[1], ground + 2.0f);
+    }
+}

@@ -45,3 +45,15 @@ SceneCamera chase_camera(const RiderSlot& rider, bool viewing_local, const LoopS
 
 // The trackside free camera: yaw about +y, then pitch.
 SceneCamera free_camera_view(const FreeCamera& camera);
+
+// One tic of the camera controls, for a viewed rider who is not the
+// player's own. Chase view: steering turns the orbit (pi/512 a tic at full
+// lock, kept within -pi..pi), throttle draws the camera in and the front
+// brake pushes it out by 1/64 ft a tic (never nearer than 0.25 ft), the
+// shift control raises it. Trackside view: each press of the sit/dab
+// control through half toggles the automatic cameras; throttle speeds the
+// free camera up along its view and the front brake backs it off (80 ft/s
+// a second each, within +-100 ft/s), the speed decays toward 0 by 60 ft/s
+// a second, and the camera stays at least 2 ft above the ground.
+// `previous` is the control vector of the tic before.
+void camera_controls_tic(LoopState& loop, const float* controls, const float* previous, const Terrain* terrain);

@@ -376,8 +376,10 @@ void run_tics(MainLoop& m)
         RiderSlot* local = viewed_local_rider(g);
         if (plan.control == TicControl::rider && local)
             apply_rider_controls(*local, s.controls, player_setup(), m.rider_input);
+        else if (plan.control == TicControl::camera)
+            camera_controls_tic(s, s.controls, previous, g_terrain);
         else if (plan.control != TicControl::none)
-            note_once(m.notes.camera_controls, "Camera and editor controls not built yet\n");
+            note_once(m.notes.camera_controls, "Editor controls not built yet\n");
         // A setup changed in the menus reaches the player's bike through the
         // mechanic, menu or not; one he refused waits for the bike to stop.
         if (local)

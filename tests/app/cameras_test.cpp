@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -183,6 +184,81 @@ TEST(free_camera_view, yaw_and_pitch_turn_the_view)
     EXPECT_NEAR(-c.z[0], -std::cos(kPi / 6), 1e-6);
     EXPECT_NEAR(-c.z[1], std::sin(kPi / 6), 1e-6);
     EXPECT_NEAR(c.position[2], 3.0, 1e-9);
+}
+
+}  // namespace
+
+namespace {
+
+struct Controls {
+    float c[9] = {};
+};
+
+TEST(camera_controls, steer_zoom_and_raise_the_chase_orbit)
+{
+    LoopState s = loop_state_initial();
+    s.view_mode = kViewChase;
+    Controls none, steer, in, out, raise;
+    steer.c[0] = 1;
+    in.c[1] = 1;
+    out.c[2] = 1;
+    raise.c[4] = 1;
+    // Full lock turns half a circle a second; the angle stays within -pi..pi.
+    double largest = 0;
+    for (int i = 0; i < 512; i++) {
+        camera_controls_tic(s, steer.c, none.c, nullptr);
+        largest = std::max(largest, std::fabs(double(s.orbit_angle)));
+    }
+    EXPECT_NEAR(std::fabs(s.orbit_angle), kPi, 1e-4);
+    for (int i = 0; i < 512; i++) {
+        camera_controls_tic(s, steer.c, none.c, nullptr);
+        largest = std::max(largest, std::fabs(double(s.orbit_angle)));
+    }
+    EXPECT_NEAR(s.orbit_angle, 0.0, 1e-4) << "a whole circle in two seconds";
+    EXPECT_LE(largest, kPi + 1e-6);
+
+    float distance = s.orbit_distance;
+    camera_controls_tic(s, in.c, none.c, nullptr);
+    EXPECT_FLOAT_EQ(s.orbit_distance, distance - 1.0f / 64.0f);
+    camera_controls_tic(s, out.c, none.c, nullptr);
+    EXPECT_FLOAT_EQ(s.orbit_distance, distance);
+    for (int i = 0; i < 2000; i++)
+        camera_controls_tic(s, in.c, none.c, nullptr);
+    EXPECT_FLOAT_EQ(s.orbit_distance, 0.25f);
+    float height = s.orbit_height;
+    for (int i = 0; i < 128; i++)
+        camera_controls_tic(s, raise.c, none.c, nullptr);
+    EXPECT_NEAR(s.orbit_height, height + 1.0f, 1e-4) << "a foot a second";
+}
+
+TEST(camera_controls, the_free_camera_speeds_up_eases_off_and_stays_over_the_ground)
+{
+    LoopState s = loop_state_initial();
+    s.view_mode = kViewTrackside;
+    s.free_camera = FreeCamera{{64, 50, 64}, 0, -float(kPi / 4)};  // looking down ahead
+    TerrainStore ground;
+    terrain_store_build(ground, 5, 4.0f, std::vector<float>(size_t(65) * 65, 10.0f), {});
+    Controls none, go, dab;
+    go.c[1] = 1;
+    dab.c[6] = 1;
+    camera_controls_tic(s, go.c, none.c, &ground.terrain);
+    EXPECT_NEAR(s.free_camera_speed, (80.0 - 60.0) / 128.0, 1e-5);
+    for (int i = 0; i < 2000; i++)
+        camera_controls_tic(s, go.c, none.c, &ground.terrain);
+    EXPECT_NEAR(s.free_camera_speed, 100.0 - 60.0 / 128.0, 1e-3) << "held at 100, less the decay";
+    EXPECT_NEAR(s.free_camera.position[1], 12.0, 1e-4) << "flown into the ground: held 2 ft above";
+    for (int i = 0; i < 1000; i++)
+        camera_controls_tic(s, none.c, none.c, &ground.terrain);
+    EXPECT_EQ(s.free_camera_speed, 0.0f);
+
+    // The sit/dab control toggles the automatic cameras on each press only.
+    bool automatic = s.automatic_cameras;
+    camera_controls_tic(s, dab.c, none.c, &ground.terrain);
+    camera_controls_tic(s, dab.c, dab.c, &ground.terrain);
+    EXPECT_NE(s.automatic_cameras, automatic);
+    camera_controls_tic(s, none.c, dab.c, &ground.terrain);
+    camera_controls_tic(s, dab.c, none.c, &ground.terrain);
+    EXPECT_EQ(s.automatic_cameras, automatic);
 }
 
 }  // namespace
