@@ -3,6 +3,7 @@
 // shared skeleton in the seated pose, hands on the grips and boots on the
 // foot rests, lighter levels of detail, and digits that fit the plate.
 #include "datagen/fonts.h"
+#include "datagen/rider_textures.h"
 #include "png_reader.h"
 #include "render/model.h"
 #include "saf_reader.h"
@@ -301,7 +302,8 @@ TEST(tools_rider_content, BackPlateFacesBackwardsOnTheTorsoAndReadsFromBehind)
 }
 
 // Every look offered as a skin ships with its normal and specular maps, and
-// differs from the default; normal maps point out of the surface.
+// differs from the default; normal maps point out of the surface. The looks
+// differ in colour only, so their maps are links to the default's.
 TEST(tools_rider_content, SkinsComeWithTheirMaps)
 {
     for (const std::string base : {"rider_body", "rider_head"}) {
@@ -315,7 +317,7 @@ TEST(tools_rider_content, SkinsComeWithTheirMaps)
             if (n.rfind(base + "-", 0) == 0 && ends(".png") && !ends("_norm.png") && !ends("_spec.png"))
                 looks.push_back(n.substr(0, n.size() - 4));
         }
-        ASSERT_EQ(looks.size(), 2u);
+        ASSERT_EQ(looks.size(), size_t(rider_scheme_count() - 1));
         std::string plain_bytes = member(base + ".png");
         DecodedPng plain = decode_png(std::vector<unsigned char>(plain_bytes.begin(), plain_bytes.end()));
         ASSERT_EQ(plain.error, "");
@@ -330,6 +332,13 @@ TEST(tools_rider_content, SkinsComeWithTheirMaps)
             ASSERT_FALSE(gloss.empty());
             if (look != base) {
                 EXPECT_NE(colour, plain_bytes);
+                DecodedPng own = decode_png(std::vector<unsigned char>(colour.begin(), colour.end()));
+                EXPECT_EQ(own.error, "");
+                EXPECT_EQ(own.width, 512);
+                EXPECT_EQ(own.height, 512);
+                EXPECT_EQ(normal, "LINK @" + base + "_norm.png\n");
+                EXPECT_EQ(gloss, "LINK @" + base + "_spec.png\n");
+                normal = member(base + "_norm.png");
             }
             DecodedPng map = decode_png(std::vector<unsigned char>(normal.begin(), normal.end()));
             ASSERT_EQ(map.error, "");

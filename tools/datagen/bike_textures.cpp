@@ -268,11 +268,11 @@ void paint_bike(Canvas& c, const BikeScheme& s)
 
 // --- The wheel picture -------------------------------------------------------------
 
-void paint_wheel(Canvas& c, bool gold)
+void paint_wheel(Canvas& c, const WheelScheme& look)
 {
     using namespace wheel_atlas;
     Rgb rubber{34, 33, 32};
-    Rgb rim = gold ? Rgb{205, 160, 60} : Rgb{150, 152, 158};
+    Rgb rim = rgb_of(look.rim);
     // Tyre: v runs round the section from the tread's middle, over the
     // right sidewall, the bead, the left sidewall and back to the tread.
     each(kTyre, [&](int x, int y, double u, double v) {
@@ -341,7 +341,7 @@ void paint_wheel(Canvas& c, bool gold)
     each(kSprocket, [&](int x, int y, double u, double v) {
         double du = u - 0.5, dv = v - 0.5;
         bool tooth = std::fmod(turns_of(du, dv) * 50, 1.0) < 0.5;
-        Rgb col = gold ? Rgb{190, 150, 60} : Rgb{70, 70, 74};
+        Rgb col = rgb_of(look.sprocket);
         c.colour[at(x, y)] = scale(col, tooth ? 1.0 : 0.85);
         c.shine[at(x, y)] = 0.6;
         c.height[at(x, y)] = tooth ? 0.3 : 0;
@@ -455,30 +455,56 @@ const char* bike_brand_scheme(const char* prefix)
 
 const std::vector<const char*>& bike_alternative_schemes()
 {
-    static const std::vector<const char*> names = {"black", "white"};
+    // Every scheme, the brand's own included: "<prefix><brand scheme>.png"
+    // names the stock look explicitly, so a rider can pick it by name on any
+    // bike whatever the brand.
+    static const std::vector<const char*> names = [] {
+        std::vector<const char*> all;
+        for (const BikeScheme& s : bike_schemes())
+            all.push_back(s.name);
+        return all;
+    }();
     return names;
+}
+
+const std::vector<WheelScheme>& wheel_schemes()
+{
+    // name, rim, sprocket. Coloured rims come with a sprocket anodised to
+    // match, darker so its teeth still read against the rim.
+    static const std::vector<WheelScheme> schemes = {
+        {"", {150, 152, 158}, {70, 70, 74}},
+        {"gold", {205, 160, 60}, {190, 150, 60}},
+        {"black", {34, 34, 38}, {70, 70, 74}},
+        {"white", {234, 234, 230}, {70, 70, 74}},
+        {"red", {200, 28, 34}, {160, 24, 30}},
+        {"orange", {240, 110, 18}, {200, 90, 16}},
+        {"yellow", {240, 200, 26}, {200, 166, 24}},
+        {"green", {70, 172, 48}, {56, 138, 40}},
+        {"blue", {30, 72, 190}, {26, 60, 156}},
+    };
+    return schemes;
 }
 
 Picture bike_colour_picture(const BikeScheme& scheme) { return colour_picture(bike_canvas(scheme)); }
 Picture bike_normal_picture() { return normal_picture(bike_canvas(bike_schemes()[0]), 3.0); }
 Picture bike_specular_picture() { return specular_picture(bike_canvas(bike_schemes()[0])); }
 
-Picture wheel_colour_picture(bool gold)
+Picture wheel_colour_picture(const WheelScheme& look)
 {
     Canvas c;
-    paint_wheel(c, gold);
+    paint_wheel(c, look);
     return colour_picture(c);
 }
 Picture wheel_normal_picture()
 {
     Canvas c;
-    paint_wheel(c, false);
+    paint_wheel(c, wheel_schemes()[0]);
     return normal_picture(c, 3.0);
 }
 Picture wheel_specular_picture()
 {
     Canvas c;
-    paint_wheel(c, false);
+    paint_wheel(c, wheel_schemes()[0]);
     return specular_picture(c);
 }
 
@@ -519,12 +545,11 @@ bool add_bike_textures(Archive& archive)
         std::string stem = prefix;
         if (!stem.empty() && stem.back() == '-')
             stem.pop_back();
-        // The default skin under the stem's name, then the alternatives as
-        // skins the bike's list offers.
+        // The default skin under the stem's name, then every scheme as a
+        // skin the bike's list offers.
         std::vector<std::pair<std::string, std::string>> skins = {{stem, bike_brand_scheme(prefix.c_str())}};
         for (const char* alt : bike_alternative_schemes())
-            if (std::strcmp(alt, bike_brand_scheme(prefix.c_str())) != 0)
-                skins.emplace_back(prefix + alt, alt);
+            skins.emplace_back(prefix + alt, alt);
         for (const auto& [name, scheme] : skins) {
             if (!add_link(archive, name + ".png", "bikes/" + scheme + ".png") ||
                 !add_link(archive, name + "_norm.png", "bikes/bike_norm.png") ||
@@ -532,10 +557,19 @@ bool add_bike_textures(Archive& archive)
                 return false;
         }
     }
-    return archive_add(archive, "wheels.png", picture_png(wheel_colour_picture(false))) &&
-           archive_add(archive, "wheels_norm.png", picture_png(wheel_normal_picture())) &&
-           archive_add(archive, "wheels_spec.png", picture_png(wheel_specular_picture())) &&
-           archive_add(archive, "wheels-gold.png", picture_png(wheel_colour_picture(true))) &&
-           add_link(archive, "wheels-gold_norm.png", "wheels_norm.png") &&
-           add_link(archive, "wheels-gold_spec.png", "wheels_spec.png");
+    // The wheel looks differ only in colour: one pair of maps, linked from
+    // every other look's names.
+    if (!archive_add(archive, "wheels.png", picture_png(wheel_colour_picture(wheel_schemes()[0]))) ||
+        !archive_add(archive, "wheels_norm.png", picture_png(wheel_normal_picture())) ||
+        !archive_add(archive, "wheels_spec.png", picture_png(wheel_specular_picture())))
+        return false;
+    for (size_t i = 1; i < wheel_schemes().size(); i++) {
+        const WheelScheme& look = wheel_schemes()[i];
+        std::string name = std::string("wheels-") + look.name;
+        if (!archive_add(archive, name + ".png", picture_png(wheel_colour_picture(look))) ||
+            !add_link(archive, name + "_norm.png", "wheels_norm.png") ||
+            !add_link(archive, name + "_spec.png", "wheels_spec.png"))
+            return false;
+    }
+    return true;
 }

@@ -65,15 +65,25 @@ const BikeScheme* bike_scheme(const char* name);
 
 // The scheme a graphics prefix ("cr125-", "450sxfv2016-") wears by default.
 const char* bike_brand_scheme(const char* prefix);
-// The schemes every bike also offers as skins "<prefix><scheme>.png".
+// The schemes every bike also offers as skins "<prefix><scheme>.png": all
+// of them, the brand's own included.
 const std::vector<const char*>& bike_alternative_schemes();
+
+// A look of the wheel picture: rim and sprocket colours. The first, named
+// "", is "wheels.png"; the others are the skins "wheels-<name>.png".
+struct WheelScheme {
+    const char* name;
+    unsigned char rim[3];
+    unsigned char sprocket[3];
+};
+const std::vector<WheelScheme>& wheel_schemes();
 
 // The pictures, 512 x 512 RGB: colour, tangent-space normal map (blue up)
 // and specular map.
 Picture bike_colour_picture(const BikeScheme& scheme);
 Picture bike_normal_picture();
 Picture bike_specular_picture();
-Picture wheel_colour_picture(bool gold);
+Picture wheel_colour_picture(const WheelScheme& look);
 Picture wheel_normal_picture();
 Picture wheel_specular_picture();
 
@@ -81,7 +91,7 @@ Picture wheel_specular_picture();
 std::string bike_scheme_info(const BikeScheme& scheme);
 
 // Adds "bikes/<scheme>.png" with its maps and ".info" for every scheme, the
-// per-bike "LINK" files (default skin and alternatives, each with "_norm"
-// and "_spec" links) for every graphics prefix of the bike table, and
-// "wheels.png" and "wheels-gold.png" with their maps.
+// per-bike "LINK" files (default skin and one skin per scheme, each with
+// "_norm" and "_spec" links) for every graphics prefix of the bike table, and
+// "wheels.png" with its maps and each wheel skin with links to them.
 bool add_bike_textures(Archive& archive);

@@ -25,6 +25,18 @@ const Scheme kSchemes[] = {
     {"default", {200, 28, 34}, {240, 240, 236}, {24, 24, 28}, {28, 28, 32}, {236, 236, 232}, {242, 242, 240}},
     {"blue", {24, 72, 190}, {250, 204, 24}, {240, 240, 236}, {22, 40, 112}, {238, 238, 234}, {24, 64, 176}},
     {"green", {40, 168, 60}, {22, 22, 24}, {238, 238, 232}, {22, 22, 24}, {30, 30, 32}, {236, 236, 230}},
+    // Unlike the default (red on white with black pants), an all-red kit:
+    // black graphics, red pants and shell, black boots.
+    {"red", {196, 24, 30}, {24, 24, 28}, {238, 238, 232}, {150, 20, 26}, {30, 30, 32}, {200, 26, 32}},
+    // White kit: the crown stripe vanishes into the white shell, so the navy
+    // pinstripes and side sweep carry the helmet's graphics.
+    {"white", {238, 238, 234}, {26, 40, 96}, {200, 30, 36}, {236, 236, 232}, {236, 236, 232}, {244, 244, 242}},
+    {"yellow", {244, 200, 22}, {24, 50, 150}, {22, 22, 24}, {24, 24, 28}, {240, 240, 236}, {244, 200, 22}},
+    // Orange on a black shell.
+    {"orange", {240, 106, 14}, {22, 22, 24}, {240, 240, 236}, {30, 30, 34}, {240, 106, 14}, {26, 26, 30}},
+    // Black with white graphics and grey trims, so the gear still shows its
+    // panels in shade.
+    {"black", {32, 32, 36}, {232, 232, 228}, {96, 96, 102}, {26, 26, 30}, {30, 30, 34}, {30, 30, 34}},
 };
 const double kBlack[3] = {22, 22, 24};
 const double kDarkGrey[3] = {52, 52, 56};
@@ -454,17 +466,37 @@ Picture normal_picture(const std::vector<Texel>& t)
 
 const int kSchemeCount = int(sizeof kSchemes / sizeof kSchemes[0]);
 
-// Every look carries its own maps: the game finds them by the picture's name.
+bool add_link(Archive& archive, const std::string& name, const std::string& target)
+{
+    return archive_add(archive, name, bytes_of("LINK @" + target + "\n"));
+}
+
+// Every look needs maps under its own name, since the game finds them from
+// the picture's name. A look's heights and gloss come from the layout alone,
+// so its maps normally equal the default's: those are stored once and the
+// look's names link to them. Should a look ever carry its own relief, its
+// maps differ and are stored in full.
 bool add_set(Archive& archive, const char* base, TexelFunction f)
 {
-    for (int scheme = 0; scheme < kSchemeCount; scheme++) {
-        std::string name = base;
-        if (scheme > 0)
-            name += std::string("-") + kSchemes[scheme].name;
+    std::vector<Texel> plain = texels(f, kSchemes[0]);
+    Picture plain_normal = normal_picture(plain), plain_gloss = gloss_picture(plain);
+    std::string stem = base;
+    if (!archive_add(archive, stem + ".png", picture_png(colour_picture(plain))) ||
+        !archive_add(archive, stem + "_norm.png", picture_png(plain_normal)) ||
+        !archive_add(archive, stem + "_spec.png", picture_png(plain_gloss)))
+        return false;
+    for (int scheme = 1; scheme < kSchemeCount; scheme++) {
+        std::string name = stem + "-" + kSchemes[scheme].name;
         std::vector<Texel> t = texels(f, kSchemes[scheme]);
-        if (!archive_add(archive, name + ".png", picture_png(colour_picture(t))) ||
-            !archive_add(archive, name + "_norm.png", picture_png(normal_picture(t))) ||
-            !archive_add(archive, name + "_spec.png", picture_png(gloss_picture(t))))
+        Picture normal = normal_picture(t), gloss = gloss_picture(t);
+        bool added = archive_add(archive, name + ".png", picture_png(colour_picture(t)));
+        added = added && (normal.pixels == plain_normal.pixels
+                              ? add_link(archive, name + "_norm.png", stem + "_norm.png")
+                              : archive_add(archive, name + "_norm.png", picture_png(normal)));
+        added = added && (gloss.pixels == plain_gloss.pixels
+                              ? add_link(archive, name + "_spec.png", stem + "_spec.png")
+                              : archive_add(archive, name + "_spec.png", picture_png(gloss)));
+        if (!added)
             return false;
     }
     return true;

@@ -25,5 +25,7 @@ Picture rider_head_specular_map();
 
 // Adds "rider_body.png", "rider_head.png" with their "_norm.png" and
 // "_spec.png" maps, and each alternative as "rider_body-<name>.png" and
-// "rider_head-<name>.png" with its own maps.
+// "rider_head-<name>.png" whose "_norm.png" and "_spec.png" are "LINK" files
+// to the default maps, as the looks differ in colour only (a look whose maps
+// did differ would get its own).
 bool add_rider_textures(Archive& archive);
