@@ -1,5 +1,6 @@
 #include "app/cameras.h"
 
+#include "sim/geometry.h"
 #include "sim/rider.h"
 #include "terrain/terrain.h"
 
@@ -10,23 +11,6 @@
 namespace {
 
 constexpr double kDegree = std::numbers::pi / 180.0;
-
-void normalise(double v[3])
-{
-    double length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-    if (length > 0) {
-        v[0] /= length;
-        v[1] /= length;
-        v[2] /= length;
-    }
-}
-
-void cross(const double a[3], const double b[3], double out[3])
-{
-    out[0] = a[1] * b[2] - a[2] * b[1];
-    out[1] = a[2] * b[0] - a[0] * b[2];
-    out[2] = a[0] * b[1] - a[1] * b[0];
-}
 
 // A point given in a body's own frame, in the world.
 void body_point(dBodyID body, double x, double y, double z, double out[3])
@@ -56,16 +40,16 @@ SceneCamera looking_at(const double eye[3], const double target[3])
         c.position[i] = eye[i];
         c.z[i] = eye[i] - target[i];
     }
-    normalise(c.z);
+    normalize3(c.z);
     const double up[3] = {0, 1, 0};
-    cross(up, c.z, c.x);
+    cross3(c.x, up, c.z);
     // Straight above or below the target any right-hand axis will do.
     if (c.x[0] * c.x[0] + c.x[1] * c.x[1] + c.x[2] * c.x[2] < 1e-12) {
         c.x[0] = 1;
         c.x[1] = c.x[2] = 0;
     }
-    normalise(c.x);
-    cross(c.z, c.x, c.y);
+    normalize3(c.x);
+    cross3(c.y, c.z, c.x);
     return c;
 }
 
@@ -117,7 +101,7 @@ SceneCamera chase_camera(const RiderSlot& rider, bool viewing_local, const LoopS
         direction[0] = r[0 * 4 + 2];
         direction[1] = 0;
         direction[2] = r[2 * 4 + 2];
-        normalise(direction);
+        normalize3(direction);
         if (!s.rigid_camera) {
             const dReal* v = dBodyGetLinearVel(frame);
             double speed = std::hypot(v[0], v[2]);
@@ -126,7 +110,7 @@ SceneCamera chase_camera(const RiderSlot& rider, bool viewing_local, const LoopS
                 double w = speed >= 30 ? 1.0 : std::clamp((speed - 10) * 0.05, 0.0, 1.0);
                 for (int i = 0; i < 3; i++)
                     direction[i] = direction[i] * (1 - w) + back[i] * w;
-                normalise(direction);
+                normalize3(direction);
             }
         }
         distance = s.third_person_distance;

@@ -1,4 +1,5 @@
-// Small vector helpers for the collision tests, on plain double[3].
+// Small vector helpers on plain double[3], for the collision tests, the
+// cameras and the models the data generator builds.
 #pragma once
 #include <cmath>
 
@@ -33,3 +34,14 @@ inline double length3(const double* a)
 // inside the face (the foot of p falls within the triangle) rather than on
 // an edge or a corner.
 bool closest_point_on_triangle(const double* p, const double* a, const double* b, const double* c, double* out);
+
+// Scales `a` to unit length in place; a zero vector stays zero.
+inline void normalize3(double* a)
+{
+    double length = length3(a);
+    if (length > 0) {
+        a[0] /= length;
+        a[1] /= length;
+        a[2] /= length;
+    }
+}

@@ -60,14 +60,14 @@ protected:
         ASSERT_TRUE(sim_world_create());
         g_console_lines.clear();
         sim_set_console(capture_console);
-        bike_set_asset_loaders({nullptr, nullptr});
+        bike_set_asset_loaders(BikeAssetLoaders{});
         bike_clear(bike);
     }
     void TearDown() override
     {
         bike_destroy(bike);
         sim_set_console(nullptr);
-        bike_set_asset_loaders({nullptr, nullptr});
+        bike_set_asset_loaders(BikeAssetLoaders{});
         sim_world_destroy();
     }
     void step(int tics)
@@ -354,19 +354,27 @@ TEST_F(sim_bike_in_world, loaded_models_and_chosen_textures)
 {
     g_models_asked = 0;
     g_textures_asked.clear();
-    bike_set_asset_loaders({load_any_model, load_any_texture});
+    bike_set_asset_loaders({load_any_model, load_any_texture, nullptr, nullptr});
     BikeTextureNames choice = {"@crf450-red.png", "", nullptr, "@rider_head-blue.png"};
     ASSERT_TRUE(bike_create(bike, index_of("crf450(2011)"), choice, bike_pose_rest()));
     EXPECT_TRUE(g_console_lines.empty());
     EXPECT_EQ(g_models_asked, kBikeModelCount);
     for (int i = 0; i < kBikeModelCount; i++)
         EXPECT_EQ(bike.model[i], i + 1);
-    ASSERT_EQ(g_textures_asked.size(), size_t(kBikeTextureCount));
-    EXPECT_EQ(g_textures_asked[size_t(kTextureBike)], "@crf450-red.png");
-    EXPECT_EQ(g_textures_asked[kTextureWheel], "@wheels.png");      // "" keeps the bike's own
-    EXPECT_EQ(g_textures_asked[kTextureRider], "@rider_body.png");
-    EXPECT_EQ(g_textures_asked[kTextureHead], "@rider_head-blue.png");
-    EXPECT_EQ(bike.texture[kTextureHead], 4u);
+    // Each picture, then its normal and specular maps named after it.
+    const char* const asked[] = {
+        "@crf450-red.png",      "@crf450-red_norm.png",      "@crf450-red_spec.png",
+        "@wheels.png",          "@wheels_norm.png",          "@wheels_spec.png",  // "" keeps the bike's own
+        "@rider_body.png",      "@rider_body_norm.png",      "@rider_body_spec.png",
+        "@rider_head-blue.png", "@rider_head-blue_norm.png", "@rider_head-blue_spec.png",
+    };
+    ASSERT_EQ(g_textures_asked.size(), std::size(asked));
+    for (size_t i = 0; i < std::size(asked); i++)
+        EXPECT_EQ(g_textures_asked[i], asked[i]) << i;
+    EXPECT_EQ(bike.texture[kTextureHead], 10u);
+    EXPECT_EQ(bike.normal_map[kTextureHead], 11u);
+    EXPECT_EQ(bike.specular_map[kTextureHead], 12u);
+    EXPECT_EQ(bike.plate, 0u) << "no plate painter installed";
 }
 
 TEST_F(sim_bike_in_world, refuses_a_bad_index)

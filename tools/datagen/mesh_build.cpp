@@ -7,6 +7,7 @@
 // normals, so mirrored placements (a left part made from a right one) still
 // come out counter-clockwise seen from outside.
 #include "datagen/mesh_build.h"
+#include "sim/geometry.h"
 
 #include <cmath>
 #include <cstdio>
@@ -42,22 +43,6 @@ double fixed_sin(double x)
 
 double fixed_cos(double x) { return fixed_sin(x + kPi / 2); }
 
-void normalise(double v[3])
-{
-    double length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-    if (length > 0) {
-        v[0] /= length;
-        v[1] /= length;
-        v[2] /= length;
-    }
-}
-
-void cross(const double a[3], const double b[3], double out[3])
-{
-    out[0] = a[1] * b[2] - a[2] * b[1];
-    out[1] = a[2] * b[0] - a[0] * b[2];
-    out[2] = a[0] * b[1] - a[1] * b[0];
-}
 
 double dot(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
@@ -71,7 +56,7 @@ void add_facing(MeshBuild& mesh, uint32_t a, uint32_t b, uint32_t c)
     double e1[3] = {vb.p[0] - va.p[0], vb.p[1] - va.p[1], vb.p[2] - va.p[2]};
     double e2[3] = {vc.p[0] - va.p[0], vc.p[1] - va.p[1], vc.p[2] - va.p[2]};
     double face[3];
-    cross(e1, e2, face);
+    cross3(face, e1, e2);
     if (dot(face, face) < 1e-24)
         return;
     double normal[3] = {va.n[0] + vb.n[0] + vc.n[0], va.n[1] + vb.n[1] + vc.n[1], va.n[2] + vb.n[2] + vc.n[2]};
@@ -190,7 +175,7 @@ Place place_at(double x, double y, double z)
 Place place_turned(const double axis[3], double angle, double x, double y, double z)
 {
     double k[3] = {axis[0], axis[1], axis[2]};
-    normalise(k);
+    normalize3(k);
     double c = fixed_cos(angle), s = fixed_sin(angle), t = 1 - c;
     // Rodrigues' rotation, column by column.
     double m[3][3] = {
@@ -247,14 +232,14 @@ uint32_t mesh_vertex(MeshBuild& mesh, const Place& place, const double p[3], con
     // angles to the surface under scaling too; its sign follows the
     // determinant, so a mirror still leaves them pointing out.
     double cx[3], cy[3], cz[3];
-    cross(place.y, place.z, cx);
-    cross(place.z, place.x, cy);
-    cross(place.x, place.y, cz);
+    cross3(cx, place.y, place.z);
+    cross3(cy, place.z, place.x);
+    cross3(cz, place.x, place.y);
     double det = dot(place.x, cx);
     double sign = det < 0 ? -1.0 : 1.0;
     for (int i = 0; i < 3; i++)
         out.n[i] = sign * (cx[i] * n[0] + cy[i] * n[1] + cz[i] * n[2]);
-    normalise(out.n);
+    normalize3(out.n);
     out.uv[0] = u;
     out.uv[1] = v;
     std::memcpy(out.weight, mesh.current_weight, sizeof out.weight);
@@ -306,7 +291,7 @@ void mesh_tube(MeshBuild& mesh, const Place& place, double y0, double y1, double
             double c = fixed_cos(a), s = fixed_sin(a);
             double p[3] = {r * c, y, r * s};
             double n[3] = {c, slope, s};
-            normalise(n);
+            normalize3(n);
             mesh_vertex(mesh, place, p, n, lerp(uv.u0, uv.u1, static_cast<double>(j) / sides), row ? uv.v0 : uv.v1);
         }
     }
@@ -348,9 +333,9 @@ void mesh_rod(MeshBuild& mesh, const Place& place, const double a[3], const doub
     double ax = std::fabs(y[0]), ay = std::fabs(y[1]), az = std::fabs(y[2]);
     pick[(ax <= ay && ax <= az) ? 0 : (ay <= az ? 1 : 2)] = 1;
     double z[3], x[3];
-    cross(pick, y, z);
-    normalise(z);
-    cross(y, z, x);
+    cross3(z, pick, y);
+    normalize3(z);
+    cross3(x, y, z);
     Place local;
     for (int i = 0; i < 3; i++) {
         local.x[i] = x[i];
@@ -377,7 +362,7 @@ void mesh_ellipsoid(MeshBuild& mesh, const Place& place, double rx, double ry, d
             double c = fixed_cos(phi), s = fixed_sin(phi);
             double p[3] = {rx * st * c, ry * ct, rz * st * s};
             double n[3] = {st * c / rx, ct / ry, st * s / rz};
-            normalise(n);
+            normalize3(n);
             mesh_vertex(mesh, place, p, n, lerp(uv.u0, uv.u1, static_cast<double>(j) / sides),
                         lerp(uv.v0, uv.v1, static_cast<double>(i) / rings));
         }
