@@ -385,8 +385,10 @@ TEST_F(app_window_entry, start_track_recordings_demos_and_skins)
     fs::path home = folders.home_folder();
     fs::create_directories(home / "demos");
     std::ofstream(home / "demos" / "Test Run.sldemo") << "not read yet";
-    std::ofstream(home / "rider_body-red.png") << "x";
-    std::ofstream(home / "rider_body-red_norm.png") << "x";
+    // A colour the release does not ship, so it adds one to the release's list;
+    // its normal map is not a skin of its own.
+    std::ofstream(home / "rider_body-tartan.png") << "x";
+    std::ofstream(home / "rider_body-tartan_norm.png") << "x";
     fs::path audio = folders.root / "audio.raw";
     ASSERT_TRUE(start({"--debug", "--lock-fps", "30", "--track", "hillside", "--record-audio",
                        audio.string(), "--record-video"}));
@@ -395,7 +397,7 @@ TEST_F(app_window_entry, start_track_recordings_demos_and_skins)
 
     std::string text = log();
     EXPECT_TRUE(lines_in_order(text, {
-        "] Skins: 2 rider bodies, 1 rider heads, 1 bikes (yz250fv2014-), 1 wheels\n",
+        "] Skins: 9 rider bodies, 8 rider heads, 9 bikes (yz250fv2014-), 9 wheels\n",
         "] demos/Test Run.sldemo -> Test Run\n",
         "] Track choice: hillside\n",
         "] Audio readback device not built yet\n",
