@@ -91,7 +91,7 @@ TEST(tools_textures, GzipRoundTrips)
 
 TEST(tools_textures, GroundTexturesArePowersOfTwoAndTileSeamlessly)
 {
-    for (const SurfaceType& type : surface_types()) {
+    for (const TileType& type : surface_types()) {
         DecodedPng png = decoded(ground_texture(type.material, type.variant));
         ASSERT_EQ(png.error, "") << type.name;
         EXPECT_TRUE(power_of_two(png.width)) << type.name;
@@ -145,7 +145,7 @@ TEST(tools_textures, TheReleaseHoldsTheTexturesTheTracksName)
         return m ? std::vector<unsigned char>(bytes.begin() + long(m->offset), bytes.begin() + long(m->offset + m->size))
                  : std::vector<unsigned char>();
     };
-    for (const SurfaceType& type : surface_types()) {
+    for (const TileType& type : surface_types()) {
         DecodedPng png = decode_png(member(type.texture.substr(1)));
         ASSERT_EQ(png.error, "") << type.texture;
         EXPECT_TRUE(power_of_two(png.width) && power_of_two(png.height)) << type.texture;

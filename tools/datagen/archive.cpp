@@ -28,7 +28,7 @@ static bool same_name_folded(const std::string& a, const std::string& b)
     return true;
 }
 
-static std::string header_line(const ArchiveMember& member)
+static std::string header_line(const PackedMember& member)
 {
     return std::to_string(member.data.size()) + " " + member.name + "\n";
 }
@@ -36,7 +36,7 @@ static std::string header_line(const ArchiveMember& member)
 static size_t archive_size(const Archive& archive)
 {
     size_t total = 2;  // "-\n"
-    for (const ArchiveMember& member : archive.members)
+    for (const PackedMember& member : archive.members)
         total += header_line(member).size() + member.data.size();
     return total;
 }
@@ -48,13 +48,13 @@ bool archive_add(Archive& archive, const std::string& name, Bytes data)
         fprintf(stderr, "sl_datagen: bad member name '%s'\n", name.c_str());
         return false;
     }
-    for (const ArchiveMember& member : archive.members) {
+    for (const PackedMember& member : archive.members) {
         if (same_name_folded(member.name, name)) {
             fprintf(stderr, "sl_datagen: member '%s' added twice\n", name.c_str());
             return false;
         }
     }
-    ArchiveMember member{name, std::move(data)};
+    PackedMember member{name, std::move(data)};
     size_t line = header_line(member).size();
     if (line > kHeaderLineLimit) {
         fprintf(stderr, "sl_datagen: member name '%s' too long\n", name.c_str());
@@ -72,13 +72,13 @@ Bytes archive_serialise(const Archive& archive)
 {
     Bytes out;
     out.reserve(archive_size(archive));
-    for (const ArchiveMember& member : archive.members) {
+    for (const PackedMember& member : archive.members) {
         std::string line = header_line(member);
         out.insert(out.end(), line.begin(), line.end());
     }
     out.push_back('-');
     out.push_back('\n');
-    for (const ArchiveMember& member : archive.members)
+    for (const PackedMember& member : archive.members)
         out.insert(out.end(), member.data.begin(), member.data.end());
     return out;
 }

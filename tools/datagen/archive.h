@@ -7,13 +7,13 @@
 
 using Bytes = std::vector<unsigned char>;
 
-struct ArchiveMember {
+struct PackedMember {
     std::string name;  // relative name, '/' between folders, as the game opens it after '@'
     Bytes data;
 };
 
 struct Archive {
-    std::vector<ArchiveMember> members;  // in the order they are stored
+    std::vector<PackedMember> members;  // in the order they are stored
 };
 
 // Appends a member. Refuses (false, with a line on stderr) names the game's

@@ -126,12 +126,12 @@ std::string surface_texture_name(Material material, int variant)
     return std::string("ground/") + material_name(material) + std::to_string(variant + 1) + "-repeat.png";
 }
 
-std::vector<SurfaceType> surface_types()
+std::vector<TileType> surface_types()
 {
-    std::vector<SurfaceType> types;
+    std::vector<TileType> types;
     for (const MaterialTraits& traits : materials()) {
         for (int v = 0; v < traits.variants; v++) {
-            SurfaceType type;
+            TileType type;
             type.name = std::string(traits.name) + std::to_string(v + 1);
             type.texture = "@" + surface_texture_name(traits.material, v);
             type.material = traits.material;
@@ -142,10 +142,10 @@ std::vector<SurfaceType> surface_types()
     return types;
 }
 
-Bytes tileinfo_text(const std::vector<SurfaceType>& types)
+Bytes tileinfo_text(const std::vector<TileType>& types)
 {
     std::string text;
-    for (const SurfaceType& type : types) {
+    for (const TileType& type : types) {
         const MaterialTraits& traits = traits_of(type.material);
         text += "name " + type.name + "\n";
         text += "texture " + type.texture + "\n";
@@ -170,7 +170,7 @@ Bytes tileinfo_text(const std::vector<SurfaceType>& types)
     return bytes_of(text);
 }
 
-Bytes tilemap_bytes(const ShapedTrack& track, const std::vector<SurfaceType>& types, uint32_t seed)
+Bytes tilemap_bytes(const ShapedTrack& track, const std::vector<TileType>& types, uint32_t seed)
 {
     // First type number of each material.
     int first[kMaterialCount] = {};

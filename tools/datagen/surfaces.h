@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-struct SurfaceType {
+struct TileType {
     std::string name;     // "loam2"
     std::string texture;  // data name of its ground texture
     Material material = kGrass;
@@ -16,7 +16,7 @@ struct SurfaceType {
 };
 
 // Every surface type in tile number order: each material's looks together.
-std::vector<SurfaceType> surface_types();
+std::vector<TileType> surface_types();
 
 // How many looks a material has; its texture for each is made by
 // textures.h under the name surface_texture_name gives.
@@ -25,8 +25,8 @@ const char* material_name(Material material);
 std::string surface_texture_name(Material material, int variant);  // without '@'
 
 // The "tileinfo" file defining the types.
-Bytes tileinfo_text(const std::vector<SurfaceType>& types);
+Bytes tileinfo_text(const std::vector<TileType>& types);
 
 // The "tilemap": one surface type per tile, the look chosen by a patchy
 // field so that neighbouring tiles mostly agree and no pattern repeats.
-Bytes tilemap_bytes(const ShapedTrack& track, const std::vector<SurfaceType>& types, uint32_t seed);
+Bytes tilemap_bytes(const ShapedTrack& track, const std::vector<TileType>& types, uint32_t seed);

@@ -22,7 +22,7 @@ bool add_track(Archive& archive, const CourseDescription& description)
     double sun[3];
     light_sun_direction(description.light, sun);
     std::vector<unsigned char> visibility = shadows_compute(track.field, sun);
-    std::vector<SurfaceType> types = surface_types();
+    std::vector<TileType> types = surface_types();
     HeightRange range = heightfield_range(track.field);
 
     std::string folder = std::string(description.folder) + "/";
