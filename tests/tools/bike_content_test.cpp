@@ -3,6 +3,7 @@
 // the tyre on the contact torus, the plates where they belong, reflective
 // meshes last, and the plate colours in every bike picture's info text.
 #include "../files/file_test_support.h"
+#include "release_files.h"
 #include "datagen/bike_models.h"
 #include "files/alloc.h"
 #include "files/file_index.h"
@@ -27,28 +28,6 @@ namespace {
 const BikeFile kModelFiles[] = {kFileFrameModel,     kFileForkUpperModel,  kFileForkLowerModel,
                                 kFileSwingarmModel,  kFileFrontWheelModel, kFileRearWheelModel,
                                 kFileSidePlatesModel, kFileFrontPlateModel};
-
-std::string text_of(const std::string& name)
-{
-    char* text = file_to_string(name.c_str());
-    std::string out = text ? text : "";
-    mem_free(text);
-    return out;
-}
-
-// Follows "LINK" files as the texture loader does, to the picture itself.
-std::string resolve_link(std::string name)
-{
-    for (int hops = 0; hops < 8; hops++) {
-        std::string text = text_of(name);
-        if (text.compare(0, 4, "LINK") != 0)
-            return name;
-        size_t from = text.find_first_not_of(" \t\r\n", 4);
-        size_t to = text.find_last_not_of(" \t\r\n");
-        name = from == std::string::npos ? "" : text.substr(from, to - from + 1);
-    }
-    return "";
-}
 
 // The three numbers after `key`, or false.
 bool colour_after(const std::string& info, const char* key, int out[3])
@@ -166,7 +145,7 @@ TEST_F(BikeRelease, EveryBikesPicturesLoadWithTheirMapsAndPlateColours)
         std::string target = resolve_link(name);
         ASSERT_FALSE(target.empty());
         EXPECT_NE(target, name) << "bike pictures are links to the shared schemes";
-        std::string info = text_of(target + ".info");
+        std::string info = release_text(target + ".info");
         int background[3], digits[3];
         EXPECT_TRUE(colour_after(info, "[numberbackground:", background)) << info;
         EXPECT_TRUE(colour_after(info, "[numberforeground:", digits)) << info;

@@ -3,6 +3,7 @@
 // from it, loads through the game's own image loader (following "LINK"
 // files), so no robot rides with a missing texture.
 #include "../files/file_test_support.h"
+#include "release_files.h"
 #include "files/alloc.h"
 #include "files/file_index.h"
 #include "files/folders.h"
@@ -18,28 +19,6 @@
 #include <vector>
 
 namespace {
-
-std::string text_of(const std::string& name)
-{
-    char* text = file_to_string(name.c_str());
-    std::string out = text ? text : "";
-    mem_free(text);
-    return out;
-}
-
-// The name a picture's "LINK" chain ends at, or "" when it loops.
-std::string resolve_link(std::string name)
-{
-    for (int hops = 0; hops < 8; hops++) {
-        std::string text = text_of(name);
-        if (text.compare(0, 4, "LINK") != 0)
-            return name;
-        size_t from = text.find_first_not_of(" \t\r\n", 4);
-        size_t to = text.find_last_not_of(" \t\r\n");
-        name = from == std::string::npos ? "" : text.substr(from, to - from + 1);
-    }
-    return "";
-}
 
 struct Loaded {
     bool ok = false;
@@ -131,7 +110,7 @@ TEST_F(RosterRelease, EveryRosterPictureLoadsWithItsMaps)
             SCOPED_TRACE(file);
             std::string target = resolve_link(file);
             ASSERT_FALSE(target.empty()) << "a LINK chain that never ends";
-            EXPECT_FALSE(text_of(target).empty()) << target << " is not in the release";
+            EXPECT_FALSE(release_text(target).empty()) << target << " is not in the release";
             Loaded image = load(file);
             EXPECT_TRUE(image.ok);
             if (!image.ok)
