@@ -384,6 +384,17 @@ uint32_t create_texture(const unsigned char* chain, int width, int height, int c
     return upload_texture(chain, width, height, channels, flags, &levels, &bytes);
 }
 
+void delete_created_texture(uint32_t id, size_t bytes)
+{
+    if (id == 0)
+        return;
+    if (slgl_ready()) {
+        GLuint doomed = id;
+        slglDeleteTextures(1, &doomed);
+    }
+    g_textures.memory -= std::min(bytes, g_textures.memory);
+}
+
 uint32_t add_texture_record(const char* name, uint32_t id, int width, int height, int channels,
                             int levels, int flags, size_t bytes, char* info, int file_width,
                             int file_height)

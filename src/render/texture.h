@@ -128,6 +128,11 @@ uint32_t load_texture(const char* name);
 // memory counter grows by what it uploads. No texture record is made: the
 // caller owns the texture. 0, with one log line, when there is no GL.
 uint32_t create_texture(const unsigned char* chain, int width, int height, int channels, int flags);
+// Deletes a texture create_texture made and takes the `bytes` it uploaded
+// off the memory counter (width x height x channels for an uncompressed
+// texture without mipmaps), so textures made and freed over and over, such
+// as number plates, do not inflate it. Nothing for id 0.
+void delete_created_texture(uint32_t id, size_t bytes);
 
 // Loads an image to memory (level 0 only, 3 or 4 channels) and keeps it by
 // name and channel count with the current generation; later calls return

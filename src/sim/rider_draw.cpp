@@ -299,8 +299,6 @@ uint32_t plate_texture_make(uint32_t bike_texture, const char* number)
 
 void plate_texture_free(uint32_t texture)
 {
-    if (texture) {
-        GLuint id = texture;
-        slglDeleteTextures(1, &id);
-    }
+    // Plates are made without mipmaps or compression, so their size is exact.
+    delete_created_texture(texture, size_t(kPlateSize) * kPlateSize * 4);
 }

@@ -515,8 +515,9 @@ TEST_P(TextureLoaderGl, CreatedTexturesHonourTheirFlags)
     // No record: the caller owns these.
     EXPECT_EQ(texture_record(flat), nullptr);
     EXPECT_EQ(create_texture(chain.data(), 4, 2, 2, 0), 0u);
-    GLuint names[2] = {flat, full};
-    slglDeleteTextures(2, names);
+    delete_created_texture(full, chain.size());
+    delete_created_texture(flat, 24);
+    EXPECT_EQ(texture_memory(), 0u);
 }
 
 TEST_P(TextureLoaderGl, RepeatSuffixesAndFlagsChooseTheWrapModes)
