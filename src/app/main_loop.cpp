@@ -200,10 +200,12 @@ CameraSettings camera_settings(const Game& g)
 }
 
 // "--print-orientation": where the rider's eye is and which way it looks,
-// once a frame, for lining up recorded camera paths.
-void print_orientation(const LoopState& s, const SceneCamera& c)
+// once a frame, for lining up recorded camera paths. On standard output,
+// unless the video is being recorded there: then on standard error, so the
+// text never lands inside the frames.
+void print_orientation(FILE* out, const LoopState& s, const SceneCamera& c)
 {
-    printf("t=%f p0=%f p1=%f p2=%f x0=%f x1=%f x2=%f z0=%f z1=%f z2=%f\n", double(s.tic_number) / 128.0,
+    fprintf(out, "t=%f p0=%f p1=%f p2=%f x0=%f x1=%f x2=%f z0=%f z1=%f z2=%f\n", double(s.tic_number) / 128.0,
            c.position[0], c.position[1], c.position[2], c.x[0], c.x[1], c.x[2], c.z[0], c.z[1], c.z[2]);
 }
 
@@ -235,7 +237,7 @@ void draw_frame(MainLoop& m)
         view.viewed_as = g.settings.hide_rider.current != 0 ? kRiderViewFirstHidden : kRiderViewFirstBody;
         scene_draw(g, camera, view);
         if (g.values.print_orientation)
-            print_orientation(s, camera);
+            print_orientation(g.values.record_video ? stderr : stdout, s, camera);
     } else if (s.view_mode == kViewChase && viewed) {
         scene_draw(g, chase_camera(*viewed, s.viewing_local, s, camera_settings(g), g_terrain), view);
     } else if (s.view_mode == kViewTrackside) {

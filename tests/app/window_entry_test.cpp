@@ -416,10 +416,12 @@ TEST_F(app_window_entry, start_track_recordings_demos_and_skins)
 
 // The default track seen through the slot-0 rider's eyes at the start: the
 // last recorded frame shows the sky colour along its top and varied ground
-// (and the rider's own bike and arms) below the horizon.
+// (and the rider's own bike and arms) below the horizon. The eye's
+// orientation lines go to standard error then, never between the frames.
 TEST_F(app_window_entry, the_start_view_draws_sky_above_and_ground_below)
 {
-    ASSERT_TRUE(start({"--debug", "--lock-fps", "4", "--track", "hillside", "--record-video"}));
+    ASSERT_TRUE(start({"--debug", "--lock-fps", "4", "--track", "hillside", "--record-video",
+                       "--print-orientation"}));
     // The ground texture pyramid fills in over a few frames.
     std::this_thread::sleep_for(std::chrono::milliseconds(2500));
     EXPECT_EQ(finish(true), 0);
@@ -431,6 +433,8 @@ TEST_F(app_window_entry, the_start_view_draws_sky_above_and_ground_below)
     size_t frame = size_t(header) + size_t(width) * size_t(height) * 3;
     size_t frames = video.size() / frame;
     ASSERT_GE(frames, 2u);
+    EXPECT_EQ(video.size() % frame, 0u) << "only whole frames on standard output";
+    EXPECT_TRUE(read_whole_file(game.err).starts_with("t=")) << "orientation lines on standard error";
     const unsigned char* pixels =
         reinterpret_cast<const unsigned char*>(video.data()) + (frames - 1) * frame + size_t(header);
     auto pixel = [&](int x, int y) { return pixels + (size_t(y) * size_t(width) + size_t(x)) * 3; };
