@@ -155,3 +155,13 @@ void koru_log_restart()
     s->~LogState();
     new (s) LogState;
 }
+
+std::string format_message(const char* format, ...)
+{
+    char line[1200];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    return line;
+}

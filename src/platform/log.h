@@ -4,6 +4,8 @@
 // from different threads never interleave.
 #pragma once
 
+#include <string>
+
 // printf-style log line. The first call decides whether logging happens at
 // all: it opens the file named by KORU_LOGFILE, or, when the variable is unset
 // and the message begins with "KORU_LOGFILE=", the path after the '='. A path
@@ -11,6 +13,10 @@
 // mode. A message whose first byte is 19 (control-S) is never written. A null
 // format closes the file.
 void koru_log(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// A printf-style message as a string, cut at 1,199 characters: for failures
+// handed back to a caller, who decides where the line goes.
+std::string format_message(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Logs "Error: <text>" and remembers the text for koru_last_error().
 void koru_report_error(const char* text);

@@ -11,7 +11,6 @@
 #include <cfloat>
 #include <climits>
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -75,17 +74,6 @@ struct Scanner {
 
     size_t remaining() const { return size_t(end - p); }
 };
-
-std::string format_line(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string format_line(const char* format, ...)
-{
-    char line[1200];
-    va_list args;
-    va_start(args, format);
-    vsnprintf(line, sizeof line, format, args);
-    va_end(args);
-    return line;
-}
 
 // Every field takes at least one character and a separator, so a count
 // whose fields cannot fit in the bytes left would fail on a field anyway;
@@ -234,7 +222,7 @@ MeshRead read_mesh_body(Scanner& in, long vertex_count, long triangle_count, con
     const int bones = mesh.bone_count;
     const size_t fields_each = 8 + size_t(bones);
     if (!counts_fit(vertex_count, fields_each, in.remaining()) || triangle_count < 0) {
-        error = format_line("bad vertex count %ld", vertex_count);
+        error = format_message("bad vertex count %ld", vertex_count);
         return MeshRead::kFailed;
     }
     const size_t v = size_t(vertex_count);
@@ -251,7 +239,7 @@ MeshRead read_mesh_body(Scanner& in, long vertex_count, long triangle_count, con
         float fields[8];
         for (float& field : fields) {
             if (!in.number(field)) {
-                error = format_line("unreadable field in vertex %zu", i);
+                error = format_message("unreadable field in vertex %zu", i);
                 return MeshRead::kFailed;
             }
         }
@@ -269,26 +257,26 @@ MeshRead read_mesh_body(Scanner& in, long vertex_count, long triangle_count, con
         for (int bone = 0; bone < bones; ++bone) {
             float weight = 0.0f;
             if (!in.number(weight)) {
-                error = format_line("unreadable weight in vertex %zu", i);
+                error = format_message("unreadable weight in vertex %zu", i);
                 return MeshRead::kFailed;
             }
             if (weight > 0.0f && add_influence(weights, slots, weight, bone) && !warned) {
                 warnings.push_back(
-                    format_line("Warning: vertex with more than 4 bone influences in '%.900s'", name));
+                    format_message("Warning: vertex with more than 4 bone influences in '%.900s'", name));
                 warned = true;
             }
         }
         normalise_influences(weights);
     }
     if (!counts_fit(triangle_count, 3, in.remaining())) {
-        error = format_line("bad triangle count %ld", triangle_count);
+        error = format_message("bad triangle count %ld", triangle_count);
         return MeshRead::kFailed;
     }
     mesh.triangles.resize(size_t(triangle_count) * 3);
     for (size_t i = 0; i < mesh.triangles.size(); ++i) {
         long index = 0;
         if (!in.integer(index)) {
-            error = format_line("unreadable triangle %zu", i / 3);
+            error = format_message("unreadable triangle %zu", i / 3);
             return MeshRead::kFailed;
         }
         // A negative number wraps to a huge one and is removed as out of range.
@@ -370,7 +358,7 @@ bool parse_into(Scanner& in, const char* name, ModelFile& out)
         return read_legacy(in, name, out);
     }
     if (version != 1 && version != 2) {
-        out.error = overflow ? std::string("bad version") : format_line("bad version %ld", version);
+        out.error = overflow ? std::string("bad version") : format_message("bad version %ld", version);
         return false;
     }
     out.version = int(version);
@@ -422,7 +410,7 @@ bool model_parse(const char* text, size_t size, const char* name, ModelFile& out
     }
     if (out.degenerate_removed > 0)
         out.warnings.push_back(
-            format_line("%d degenerate triangles deleted in %.100s", out.degenerate_removed, name));
+            format_message("%d degenerate triangles deleted in %.100s", out.degenerate_removed, name));
     return true;
 }
 

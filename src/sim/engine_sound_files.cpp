@@ -4,10 +4,10 @@
 
 #include "files/alloc.h"
 #include "files/stream.h"
+#include "platform/log.h"
 #include "sim/console.h"
 
 #include <cctype>
-#include <cstdarg>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -136,17 +136,6 @@ void apply_line(const char* p, EngineSoundDefinition& d)
         if (read_word(p, name))
             d.table_name = name;
     }
-}
-
-std::string format_message(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string format_message(const char* format, ...)
-{
-    char line[1200];
-    va_list args;
-    va_start(args, format);
-    vsnprintf(line, sizeof line, format, args);
-    va_end(args);
-    return line;
 }
 
 bool file_bytes(const char* name, std::vector<uint8_t>& out)
