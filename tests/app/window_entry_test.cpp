@@ -559,7 +559,7 @@ TEST_F(app_window_entry, connecting_is_refused_without_the_stock_shapes)
     ASSERT_TRUE(start({"--debug", "--lock-fps", "30", "--connect", "scrubline:race.example.org"}));
     ASSERT_TRUE(wait_for_log("] Fixed file mismatch\n", 10.0));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_EQ(finish(true), 0);
+    EXPECT_EQ(finish(true), 0) << read_whole_file(game.err);
     std::string text = log();
     size_t first = text.find("] Fixed file mismatch\n");
     EXPECT_EQ(text.find("] Fixed file mismatch\n", first + 1), std::string::npos) << text;
