@@ -48,3 +48,20 @@ bool open_test_context(const ContextKind& kind, const char* title, int size, SDL
     *context = SDL_GL_CreateContext(*window);
     return *context != nullptr;
 }
+
+void close_test_context(SDL_Window** window, SDL_GLContext* context)
+{
+    if (*context)
+        SDL_GL_DeleteContext(*context);
+    if (*window)
+        SDL_DestroyWindow(*window);
+    *context = nullptr;
+    *window = nullptr;
+}
+
+void stop_test_video(bool* started)
+{
+    if (*started)
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    *started = false;
+}

@@ -29,3 +29,7 @@ bool start_test_video();
 // SDL's error set when either cannot be made.
 bool open_test_context(const ContextKind& kind, const char* title, int size, SDL_Window** window,
                        SDL_GLContext* context);
+// Deletes the context and its window, whichever exist, and forgets them.
+void close_test_context(SDL_Window** window, SDL_GLContext* context);
+// Ends what start_test_video started, when it did, and clears the flag.
+void stop_test_video(bool* started);

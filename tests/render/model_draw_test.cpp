@@ -449,17 +449,12 @@ protected:
             EXPECT_EQ(slglGetError(), GLenum(GL_NO_ERROR));
             slgl_delete_programs();
         }
-        if (context_)
-            SDL_GL_DeleteContext(context_);
-        if (window_)
-            SDL_DestroyWindow(window_);
+        close_test_context(&window_, &context_);
     }
     static void SetUpTestSuite() { video_ = start_test_video(); }
     static void TearDownTestSuite()
     {
-        if (video_)
-            SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        video_ = false;
+        stop_test_video(&video_);
     }
 
     // Asked through the array target for either kind: binding the element

@@ -58,10 +58,7 @@ protected:
         }
         // Textures go while their context still exists.
         TextureFolderTest::TearDown();
-        if (context_)
-            SDL_GL_DeleteContext(context_);
-        if (window_)
-            SDL_DestroyWindow(window_);
+        close_test_context(&window_, &context_);
     }
 
     static void SetUpTestSuite()
@@ -70,9 +67,7 @@ protected:
     }
     static void TearDownTestSuite()
     {
-        if (video_)
-            SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        video_ = false;
+        stop_test_video(&video_);
     }
 
     static bool desktop() { return !g_slgl.info.es; }

@@ -186,10 +186,7 @@ protected:
             slgl_delete_programs();
         }
         data_.reset();
-        if (context_)
-            SDL_GL_DeleteContext(context_);
-        if (window_)
-            SDL_DestroyWindow(window_);
+        close_test_context(&window_, &context_);
     }
     int64_t polygons_drawn(int32_t slot, RiderView view)
     {

@@ -81,10 +81,7 @@ protected:
             EXPECT_EQ(slglGetError(), GLenum(GL_NO_ERROR));
             slgl_delete_programs();
         }
-        if (context_)
-            SDL_GL_DeleteContext(context_);
-        if (window_)
-            SDL_DestroyWindow(window_);
+        close_test_context(&window_, &context_);
         log_.reset();
     }
 
@@ -94,9 +91,7 @@ protected:
     }
     static void TearDownTestSuite()
     {
-        if (video_)
-            SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        video_ = false;
+        stop_test_video(&video_);
     }
 
     // A solid-colour texture of 2 x 2 texels, as a surface type's texture.
