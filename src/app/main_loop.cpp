@@ -205,8 +205,9 @@ CameraSettings camera_settings(const Game& g)
 // text never lands inside the frames.
 void print_orientation(FILE* out, const LoopState& s, const SceneCamera& c)
 {
-    fprintf(out, "t=%f p0=%f p1=%f p2=%f x0=%f x1=%f x2=%f z0=%f z1=%f z2=%f\n", double(s.tic_number) / 128.0,
-           c.position[0], c.position[1], c.position[2], c.x[0], c.x[1], c.x[2], c.z[0], c.z[1], c.z[2]);
+    fprintf(out, "t=%f p0=%f p1=%f p2=%f x0=%f x1=%f x2=%f z0=%f z1=%f z2=%f\n",
+            double(s.tic_number) / 128.0, c.position[0], c.position[1], c.position[2], c.x[0], c.x[1],
+            c.x[2], c.z[0], c.z[1], c.z[2]);
 }
 
 void draw_frame(MainLoop& m)
