@@ -408,9 +408,7 @@ uint32_t add_texture_record(const char* name, uint32_t id, int width, int height
         koru_log("Out of memory loading texture '%.900s'\n", name);
         mem_free(name_copy);
         mem_free(info);
-        GLuint doomed = id;
-        slglDeleteTextures(1, &doomed);
-        g_textures.memory -= bytes;
+        delete_created_texture(id, bytes);
         return 0;
     }
     g_textures.records[g_textures.record_count++] = TextureRecord{

@@ -43,9 +43,6 @@ double fixed_sin(double x)
 
 double fixed_cos(double x) { return fixed_sin(x + kPi / 2); }
 
-
-double dot(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-
 // A triangle of vertices already in the mesh, wound so that its face agrees
 // with the vertex normals; slivers with no area are left out.
 void add_facing(MeshBuild& mesh, uint32_t a, uint32_t b, uint32_t c)
@@ -57,10 +54,10 @@ void add_facing(MeshBuild& mesh, uint32_t a, uint32_t b, uint32_t c)
     double e2[3] = {vc.p[0] - va.p[0], vc.p[1] - va.p[1], vc.p[2] - va.p[2]};
     double face[3];
     cross3(face, e1, e2);
-    if (dot(face, face) < 1e-24)
+    if (dot3(face, face) < 1e-24)
         return;
     double normal[3] = {va.n[0] + vb.n[0] + vc.n[0], va.n[1] + vb.n[1] + vc.n[1], va.n[2] + vb.n[2] + vc.n[2]};
-    if (dot(face, normal) < 0)
+    if (dot3(face, normal) < 0)
         mesh_triangle(mesh, a, c, b);
     else
         mesh_triangle(mesh, a, b, c);
@@ -235,7 +232,7 @@ uint32_t mesh_vertex(MeshBuild& mesh, const Place& place, const double p[3], con
     cross3(cx, place.y, place.z);
     cross3(cy, place.z, place.x);
     cross3(cz, place.x, place.y);
-    double det = dot(place.x, cx);
+    double det = dot3(place.x, cx);
     double sign = det < 0 ? -1.0 : 1.0;
     for (int i = 0; i < 3; i++)
         out.n[i] = sign * (cx[i] * n[0] + cy[i] * n[1] + cz[i] * n[2]);
@@ -323,7 +320,7 @@ void mesh_rod(MeshBuild& mesh, const Place& place, const double a[3], const doub
               const UvRect& uv)
 {
     double d[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
-    double length = std::sqrt(dot(d, d));
+    double length = length3(d);
     if (length <= 0)
         return;
     double y[3] = {d[0] / length, d[1] / length, d[2] / length};
