@@ -25,7 +25,11 @@ void apply_rider_controls(RiderSlot& rider, const float controls[kControlCount],
     rider_set_throttle(rider, controls[1]);
     rider_set_dab(rider, sticky ? (input.dab_toggle ? 1.0f : 0.0f) : controls[6]);
     rider_set_back_up(rider, controls[7]);
-    rider_set_lean(rider, controls[8]);
+    // The bindings sum Lean Forward into control 8 as -1 and Lean Backward
+    // as +1, while the rider's lean is positive forward, the way the seat
+    // moves the body. This is the one place the two meet, so the sign
+    // turns here and nowhere else.
+    rider_set_lean(rider, -controls[8]);
     rider_set_clutch(rider, controls[5]);
     rider_set_shift(rider, controls[4]);
 }

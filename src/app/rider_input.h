@@ -17,6 +17,8 @@ struct RiderInput {
 // Steer = control 0 (negated with "Reversed Steering"), throttle = 1, front
 // brake = 2, rear brake = 3, shift from 4, clutch lever = 5, sit/dab = 6 or,
 // with "Sticky Sit/Dab", toggled on each rise of control 6 through 0.5,
-// back up = 7, lean = 8. Call once a tic: the clutch engages gradually.
+// back up = 7, lean = minus control 8 (Lean Forward pushes it negative, the
+// rider's lean is positive forward). Call once a tic: the clutch engages
+// gradually.
 void apply_rider_controls(RiderSlot& rider, const float controls[kControlCount],
                           const BikeSetup& setup, RiderInput& input);

@@ -35,6 +35,7 @@ void rider_set_steering(RiderSlot& rider, float left_minus_right, bool reversed)
 void rider_set_clutch(RiderSlot& rider, float lever);
 void rider_set_dab(RiderSlot& rider, float dab);
 void rider_set_back_up(RiderSlot& rider, float back_up);
+// Positive leans the rider forward, toward the bars.
 void rider_set_lean(RiderSlot& rider, float lean);
 // From the upshift control minus the downshift one: +1 above 0.5, -1 below
 // -0.5, else 0.

@@ -66,8 +66,10 @@ TEST_F(RiderControlsTest, EachControlReachesItsRiderControl)
         {{0, 0, 0, 0, 0.5f, 0, 0, 0, 0}, false, 0, 0, 0, 0, 0, 0, 0, 0},    // shift needs more than half
         {{0, 0, 0, 0, -0.51f, 0, 0, 0, 0}, false, 0, 0, 0, 0, 0, 0, 0, -1},
         {{0, 0, 0, 0, 0, 0, 0.4f, 1, 0}, false, 0, 0, 0, 0, 0.4f, 1, 0, 0},  // sit/dab follows the control
-        {{0, 0, 0, 0, 0, 0, 0, 0, -1}, false, 0, 0, 0, 0, 0, 0, -1, 0},      // lean forward
-        {{0, 0, 0, 0, 0, 0, 0, 0, 1}, true, 0, 0, 0, 0, 0, 0, 1, 0},
+        // Lean Forward sums into control 8 as -1; the rider's lean is positive forward.
+        {{0, 0, 0, 0, 0, 0, 0, 0, -1}, false, 0, 0, 0, 0, 0, 0, 1, 0},
+        {{0, 0, 0, 0, 0, 0, 0, 0, 1}, true, 0, 0, 0, 0, 0, 0, -1, 0},
+        {{0, 0, 0, 0, 0, 0, 0, 0, 0.5f}, false, 0, 0, 0, 0, 0, 0, -0.5f, 0},
         // Left and right together with a throttle axis: sums out of range are clamped.
         {{2, 1.5f, 0, 0, 0, 0, 0, 0, 0}, true, -1, 1, 0, 0, 0, 0, 0, 0},
     };
@@ -137,8 +139,9 @@ TEST_F(RiderControlsTest, TheClutchLeverDisengagesAtOnceAndEngagesGradually)
     EXPECT_EQ(rider->controls.clutch, 1.0f);
 }
 
-// Keys through the bindings to the rider: a rebound key takes over, and the
-// default setup's reversed steering turns Left into a negative steer.
+// Keys through the bindings to the rider: a rebound key takes over, the
+// default setup's reversed steering turns Left into a negative steer, and
+// Lean Forward gives a forward (positive) lean.
 TEST_F(RiderControlsTest, TheBindingsDecideWhichKeysDriveTheRider)
 {
     for (int i = 0; i < kBindingCount; i++)
@@ -163,6 +166,16 @@ TEST_F(RiderControlsTest, TheBindingsDecideWhichKeysDriveTheRider)
     EXPECT_EQ(rider->controls.steering, 0.0f);
     EXPECT_EQ(rider->controls.shift, 1);
     bindings_key_event(int32_t(key(0x148)), false);
+
+    // The lean keys: n leans forward, m back.
+    bindings_key_event(bindings()[kBindLeanForward].key_code, true);
+    tic();
+    EXPECT_EQ(rider->controls.lean, 1.0f) << "Lean Forward";
+    bindings_key_event(bindings()[kBindLeanForward].key_code, false);
+    bindings_key_event(bindings()[kBindLeanBackward].key_code, true);
+    tic();
+    EXPECT_EQ(rider->controls.lean, -1.0f) << "Lean Backward";
+    bindings_key_event(bindings()[kBindLeanBackward].key_code, false);
 
     Binding& throttle = bindings()[kBindThrottle];
     throttle.key_name = "q";
