@@ -262,6 +262,12 @@ void rotation_error(const double from[4], const double to[4], double out[3]);
 // only moves its feet. Forces and motors set here act in the next step.
 void rider_control_step(RiderSlot& rider, const Terrain& terrain, int32_t tic);
 
+// The order riders meet each other in a tic: the faster first, equal
+// speeds by slot. A speed that is not a number (a rider whose bodies blew
+// up) counts as 0, so the order stays total and a sort by it stays within
+// its array whatever the bodies hold.
+bool rider_meets_first(double speed_a, int32_t slot_a, double speed_b, int32_t slot_b);
+
 // One tic of the bike simulation, offline: ground and statue contacts for
 // every local and robot rider, rider-against-rider contacts fastest first,
 // the world step, the contact group emptied, then each rider's control

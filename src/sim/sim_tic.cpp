@@ -23,6 +23,17 @@ bool takes_part(const RiderSlot* r)
 
 }  // namespace
 
+bool rider_meets_first(double speed_a, int32_t slot_a, double speed_b, int32_t slot_b)
+{
+    if (std::isnan(speed_a))
+        speed_a = 0.0;
+    if (std::isnan(speed_b))
+        speed_b = 0.0;
+    if (speed_a != speed_b)
+        return speed_a > speed_b;
+    return slot_a < slot_b;
+}
+
 void sim_tic(const Terrain& terrain, int32_t tic)
 {
     // Ground and statues for the riders simulated here. Playback riders are
@@ -42,7 +53,7 @@ void sim_tic(const Terrain& terrain, int32_t tic)
     // tic push with forces instead. Equal speeds keep slot order, so the
     // outcome never depends on the sort.
     std::sort(movers, movers + count, [](const Mover& a, const Mover& b) {
-        return a.speed != b.speed ? a.speed > b.speed : a.rider->slot < b.rider->slot;
+        return rider_meets_first(a.speed, a.rider->slot, b.speed, b.rider->slot);
     });
     for (int32_t i = 0; i < count; i++)
         for (int32_t j = i + 1; j < count; j++)

@@ -8,9 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -254,4 +257,47 @@ TEST_F(Riders, ARiderAlreadyTouchedThisTicMeetsTheNextWithForces)
     EXPECT_TRUE(next.b & kPartFrontWheel);
     EXPECT_GT(joints_on(*c, kBodyFrontWheel), c_joints) << "a new tic starts with joints again";
     dJointGroupEmpty(g_sim.contacts);
+}
+
+// Riders meet each other fastest first, equal speeds by slot. A rider
+// whose bodies blew up has a speed that is not a number: it counts as
+// standing still, and the order stays a strict weak order over any mix of
+// speeds (std::sort relies on that to stay inside the array it sorts).
+TEST(RiderOrder, ASpeedThatIsNotANumberCountsAsStandingStill)
+{
+    const double nan = std::nan("");
+    struct Mover {
+        double speed;
+        int32_t slot;
+    };
+    const Mover movers[] = {{nan, 4}, {0.0, 2}, {30.0, 7}, {-nan, 1}, {0.0, 6},
+                            {30.0, 3}, {INFINITY, 9}, {12.5, 0}, {nan, 5}, {-0.0, 8}};
+    auto first = [](const Mover& a, const Mover& b) { return rider_meets_first(a.speed, a.slot, b.speed, b.slot); };
+    for (const Mover& a : movers) {
+        EXPECT_FALSE(first(a, a)) << a.slot;
+        for (const Mover& b : movers) {
+            if (a.slot == b.slot)
+                continue;
+            // Distinct slots are never equivalent: exactly one comes first.
+            EXPECT_NE(first(a, b), first(b, a)) << a.slot << " against " << b.slot;
+            for (const Mover& c : movers) {
+                if (first(a, b) && first(b, c)) {
+                    EXPECT_TRUE(first(a, c)) << a.slot << " " << b.slot << " " << c.slot;
+                }
+            }
+        }
+    }
+
+    // Whatever order they arrive in, they sort the same way.
+    const int32_t expected[] = {9, 3, 7, 0, 1, 2, 4, 5, 6, 8};
+    std::vector<Mover> v(std::begin(movers), std::end(movers));
+    for (int round = 0; round < 24; round++) {
+        std::rotate(v.begin(), v.begin() + 3, v.end());
+        if (round % 2)
+            std::reverse(v.begin(), v.end());
+        std::vector<Mover> sorted = v;
+        std::sort(sorted.begin(), sorted.end(), first);
+        for (size_t i = 0; i < sorted.size(); i++)
+            EXPECT_EQ(sorted[i].slot, expected[i]) << "round " << round << " place " << i;
+    }
 }
