@@ -223,11 +223,10 @@ void rider_pose_compute(const RiderSlot& rider, RiderPose& out)
                       kBoneThighRight})
         joint[b] = to_world(drawn, load(seat[b]));
 
-    // Arms: shoulders to the grips. The elbow on the low side of a leaning
-    // body hangs lower; a shoulder standing higher than the other does not
-    // raise its elbow, so a rolled body's high arm keeps its usual bend
-    // instead of flipping its elbow over the top. A twisted throttle drops
-    // the right elbow a little.
+    // Arms: shoulders to the grips. Each elbow follows the tilt of the
+    // shoulders: on a leaning body the low side's hangs lower and the high
+    // side's comes up, the way a rider's outside elbow lifts in a turn. A
+    // twisted throttle drops the right elbow a little.
     const int32_t arm[2][3] = {{kBoneUpperArmLeft, kBoneForearmLeft, kBoneHandLeft},
                                {kBoneUpperArmRight, kBoneForearmRight, kBoneHandRight}};
     const int32_t leg[2][3] = {{kBoneThighLeft, kBoneShinLeft, kBoneFootLeft},
@@ -237,7 +236,7 @@ void rider_pose_compute(const RiderSlot& rider, RiderPose& out)
         const double outward = side == 0 ? -1.0 : 1.0;
         V3 root = joint[arm[side][0]];
         double other_higher = joint[arm[1 - side][0]].y - root.y;
-        double down = kElbowDown[side] + kElbowDropPerHeight * std::fmax(0.0, other_higher);
+        double down = kElbowDown[side] + kElbowDropPerHeight * other_higher;
         if (side == 1)
             down += kThrottleElbowDrop * throttle;
         V3 hint = root + to_world_dir(drawn, {outward * kElbowOut, -down, kElbowBack});

@@ -331,10 +331,11 @@ TEST_F(RiderPoseTest, HandsAndFeetStayOnTheirTargets)
     }
 }
 
-// The elbow on the low side of a leaning body hangs lower than it does
-// upright; the high side's keeps its upright bend. An open throttle drops
-// the right elbow.
-TEST_F(RiderPoseTest, ElbowsDropOnTheLowSideAndWithThrottle)
+// The elbows follow the tilt of the shoulders: leaning either way, the low
+// side's elbow hangs lower than it does upright and the high side's comes
+// up, so in the body's own frame the low elbow sits below the high one. An
+// open throttle drops the right elbow.
+TEST_F(RiderPoseTest, ElbowsFollowTheShouldersAndDropWithThrottle)
 {
     RiderSlot& r = standing();
     dBodyID body = r.parts.body[kBodyRider];
@@ -343,8 +344,9 @@ TEST_F(RiderPoseTest, ElbowsDropOnTheLowSideAndWithThrottle)
         Drawn drawn = drawn_of(pose.body_matrix);
         out[0] = drawn.local(p3(pose.joint[kBoneForearmLeft]));
         out[1] = drawn.local(p3(pose.joint[kBoneForearmRight]));
+        EXPECT_EQ(expect_sound_pose(r, pose), 0);
     };
-    P3 upright[2], open[2], leaning[2];
+    P3 upright[2], open[2];
     elbows(upright);
     r.controls.throttle = 1.0f;
     elbows(open);
@@ -352,16 +354,37 @@ TEST_F(RiderPoseTest, ElbowsDropOnTheLowSideAndWithThrottle)
     EXPECT_LT(len(open[0] - upright[0]), 1e-5);
     r.controls.throttle = 0.0f;
 
-    // Everything turned together, left side down.
+    // Everything turned together about the frame's long axis: a positive
+    // turn puts the left side down.
+    const RiderSkeleton& sk = bike_record(r.parts.bike).skeleton;
     P3 pivot = p3(dBodyGetPosition(r.parts.body[kBodyFrame]));
     pivot.y = kGroundHeight;
-    for (dBodyID b : r.parts.body)
-        turn_body(b, pivot, body_axis(r.parts.body[kBodyFrame], 2), 0.6);
-    const RiderSkeleton& sk = bike_record(r.parts.bike).skeleton;
-    ASSERT_LT(body_point(body, sk.shoulder[0]).y, body_point(body, sk.shoulder[1]).y - 0.5);
-    elbows(leaning);
-    EXPECT_LT(leaning[0].y, upright[0].y - 1e-2) << "the low side's elbow";
-    EXPECT_LT(len(leaning[1] - upright[1]), 1e-5) << "the high side's elbow";
+    struct Case {
+        const char* what;
+        double turn;
+        int32_t low;  // 0 left, 1 right
+    };
+    const Case cases[] = {{"left side down", 0.6, 0}, {"right side down", -0.6, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        P3 axis = body_axis(r.parts.body[kBodyFrame], 2);
+        for (dBodyID b : r.parts.body)
+            turn_body(b, pivot, axis, c.turn);
+        int32_t high = 1 - c.low;
+        ASSERT_LT(body_point(body, sk.shoulder[c.low]).y, body_point(body, sk.shoulder[high]).y - 0.5);
+        P3 leaning[2];
+        elbows(leaning);
+        printf("%s: low elbow %.3f ft, high elbow %.3f ft up the body (upright %.3f, %.3f)\n", c.what,
+               leaning[c.low].y, leaning[high].y, upright[c.low].y, upright[high].y);
+        EXPECT_LT(leaning[c.low].y, upright[c.low].y - 1e-2) << "the low side's elbow";
+        EXPECT_GT(leaning[high].y, upright[high].y + 1e-2) << "the high side's elbow";
+        EXPECT_LT(leaning[c.low].y, leaning[high].y - 0.1);
+        // The high elbow stays out to its own side of the body.
+        double outward = high == 0 ? -1.0 : 1.0;
+        EXPECT_GT(outward * leaning[high].x, outward * upright[high].x - 0.05);
+        for (dBodyID b : r.parts.body)
+            turn_body(b, pivot, axis, -c.turn);
+    }
 }
 
 // Within 1.25 ft of the bar centre the drawn body tilts back by the
