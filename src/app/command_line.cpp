@@ -210,9 +210,11 @@ const OptionRule kOptions[] = {
     {"--ground-texture-detail", true, SL_SCAN_INT("--ground-texture-detail", (void)t; (void)n)},
     {"--roostfrequency", true,
      SL_SCAN_INT("--roostfrequency", t.detail.roost_frequency = clamp_int(n, 0, 1000))},
+    // The strength counts 1/1024ths of the factor, to the nearest one, so a
+    // factor of half a step or more still digs.
     {"--erode", true,
      SL_SCAN_FLOAT("--erode",
-                   t.detail.erosion_rate = int32_t(floorf(clamp_float(n, 0, 100) * 1024.0f)))},
+                   t.detail.erosion_rate = int32_t(lroundf(clamp_float(n, 0, 100) * 1024.0f)))},
     {"--detail", true, SL_SCAN_FLOAT("--detail", t.detail.terrain_detail_scale = n)},
     {"--max-detail-distance", true,
      SL_SCAN_FLOAT("--max-detail-distance",

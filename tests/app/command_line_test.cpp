@@ -157,8 +157,13 @@ TEST(app_command_line, clamps)
         {{"--erode", "1.5"}, &DetailValues::erosion_rate, 1536},
         {{"--erode", "200"}, &DetailValues::erosion_rate, 102400},
         {{"--erode", "-5"}, &DetailValues::erosion_rate, 0},
-        {{"--erode", "0.0009"}, &DetailValues::erosion_rate, 0},   // 0.9216 rounds down
-        {{"--erode", "0.001"}, &DetailValues::erosion_rate, 1},    // 1.024
+        {{"--erode", "0.0004"}, &DetailValues::erosion_rate, 0},         // 0.4096
+        {{"--erode", "0.00048828125"}, &DetailValues::erosion_rate, 1},  // 0.5 exactly: half rounds up
+        {{"--erode", "0.0005"}, &DetailValues::erosion_rate, 1},         // 0.512
+        {{"--erode", "0.0009"}, &DetailValues::erosion_rate, 1},         // 0.9216
+        {{"--erode", "0.001"}, &DetailValues::erosion_rate, 1},          // 1.024
+        {{"--erode", "0.0015"}, &DetailValues::erosion_rate, 2},         // 1.536
+        {{"--erode", "99.9999"}, &DetailValues::erosion_rate, 102400},   // 102399.9
         {{"--erode", "nan"}, &DetailValues::erosion_rate, 0},
     };
     for (const Case& c : cases) {
