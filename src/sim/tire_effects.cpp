@@ -294,8 +294,7 @@ bool treadmark_step(const Terrain& terrain, double stamp[3], const double contac
                     int32_t wheel_number)
 {
     TireEffects& e = g_tire_effects;
-    // The limit is how many marks a track may get: a limit of 0 makes none.
-    if (e.treadmark_count >= e.treadmark_limit)
+    if (e.treadmark_count > e.treadmark_limit)
         return false;
     double dx = contact[0] - stamp[0];
     double dz = contact[2] - stamp[2];

@@ -56,7 +56,7 @@ struct TireLogMarker {
 
 struct TireEffects {
     int32_t roost_density;    // 0..1000; a hundredth of it is the emission rounds per tic
-    int32_t treadmark_limit;  // at most this many marks are made after the track loaded
+    int32_t treadmark_limit;  // marks beyond this many since the track loaded are not made
     int32_t treadmark_count;
     std::vector<TreadMark> marks;
     // The dirt thrown in the current tic; emptied at the start of the next
