@@ -141,7 +141,7 @@ protected:
     {
         // 8 x 8 mesh cells, every level, 128 texels, the whole pyramid in
         // one frame.
-        return TerrainDrawSettings{2, 15, 128, 16, true, nullptr};
+        return TerrainDrawSettings{2, 15, 128, 16, true, nullptr, 0, 0, 0};
     }
 
     // Straight down onto the whole terrain: world x across the window,

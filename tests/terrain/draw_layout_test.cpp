@@ -516,7 +516,7 @@ TEST(TerrainDrawWithoutGl, NothingIsKeptAndNothingIsDrawn)
     DrawGrid grid;
     grid.make(5, 1.0f, [](int c, int) { return float(c % 3); });
     grid.add_surfaces(2);
-    TerrainDrawSettings settings = {2, 15, 128, 1, true, nullptr};
+    TerrainDrawSettings settings = {2, 15, 128, 1, true, nullptr, 0, 0, 0};
     EXPECT_TRUE(terrain_render_init(grid.terrain, settings));
     EXPECT_FALSE(terrain_render_ready());
     // Any GL call here would go through a null entry point.
