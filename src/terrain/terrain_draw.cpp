@@ -278,7 +278,11 @@ int terrain_render_complete(const Terrain& terrain, float x, float z)
     TerrainDrawState& s = g_terrain_draw;
     if (!terrain_render_made_for(terrain))
         return 0;
-    return ground_refresh_pyramid(s, x / s.spacing, z / s.spacing, kRefreshComplete);
+    int rendered = ground_refresh_pyramid(s, x / s.spacing, z / s.spacing, kRefreshComplete);
+    // The driver may queue the work and do it when a frame needs it; the
+    // load waits for it instead, so the first frames come at their pace.
+    slglFinish();
+    return rendered;
 }
 
 void terrain_update(const Terrain& terrain, int max_blocks)

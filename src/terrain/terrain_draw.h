@@ -83,8 +83,9 @@ void terrain_render_forget(const Terrain& terrain);
 
 // Renders every out-of-date part of the texture pyramid for an eye over
 // world (x, z), so that a view from there is whole from its first frame
-// rather than filling in over the next frames. For the end of a load.
-// Returns the number of sub-blocks rendered.
+// rather than filling in over the next frames. For the end of a load: it
+// waits until the GPU has done the work. Returns the number of sub-blocks
+// rendered.
 int terrain_render_complete(const Terrain& terrain, float x, float z);
 
 // Each frame, after the tics: evaluates up to 8,000 quadtree nodes and sends
