@@ -2,6 +2,7 @@
 
 #include "app/game.h"
 #include "app/cameras.h"
+#include "app/ground_changes.h"
 #include "app/messages.h"
 #include "app/pacing.h"
 #include "app/rider_input.h"
@@ -21,7 +22,6 @@
 #include "sim/rider.h"
 #include "sim/rider_draw.h"
 #include "sim/setup.h"
-#include "terrain/deform.h"
 #include "terrain/terrain.h"
 
 #include <algorithm>
@@ -334,25 +334,6 @@ void log_control_vector(const float* c)
              double(c[8]));
 }
 
-// The ground dug by the tyres changes a few requests a frame; a change
-// right under the viewed rider waits until he has moved on.
-void apply_ground_changes(MainLoop& m)
-{
-    if (!g_terrain || deform_strength() <= 0)
-        return;
-    float at[2];
-    const float* rider = nullptr;
-    int32_t viewed = g_track.viewed_slot;
-    if (viewed >= 0 && viewed < kRiderSlotCount && g_riders[viewed]) {
-        const dReal* p = dBodyGetPosition(g_riders[viewed]->parts.body[kBodyFrame]);
-        at[0] = float(p[0]);
-        at[1] = float(p[2]);
-        rider = at;
-    }
-    deform_step(*g_terrain, rider, float(deform_strength()) / float(kDeformStrengthOne),
-                int32_t(m.game->loop.tic_number));
-}
-
 void run_tics(MainLoop& m)
 {
     Game& g = *m.game;
@@ -399,7 +380,8 @@ void run_tics(MainLoop& m)
             checkpoint(m, "tic");
         }
     }
-    apply_ground_changes(m);
+    if (g_terrain)
+        apply_ground_changes(*g_terrain, int32_t(g.loop.tic_number));
 }
 
 // Every few seconds of play the watched setup values the player changed

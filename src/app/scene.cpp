@@ -1,12 +1,12 @@
 #include "app/scene.h"
 
 #include "app/game.h"
+#include "app/ground_options.h"
 #include "app/loop_rules.h"
 #include "race/lighting.h"
 #include "render/gl_wrapper.h"
 #include "render/texture.h"
 #include "terrain/terrain.h"
-#include "terrain/terrain_blocks.h"
 #include "terrain/terrain_draw.h"
 #include "render/model_draw.h"
 #include "sim/rider.h"
@@ -24,14 +24,6 @@ SceneState g_scene{};
 
 // The sky until sky boxes are drawn: the clear colour of the title screen.
 constexpr float kSky[3] = {0.196078f, 0.6f, 0.8f};
-
-// Terrain uploads one height block a frame unless the settings ask for more.
-constexpr double kTerrainResyncRate = 0;
-
-uint32_t load_surface_texture(const char* name)
-{
-    return load_texture(name);
-}
 
 TerrainLight light_from_track()
 {
@@ -51,25 +43,22 @@ TerrainLight light_from_track()
 
 }  // namespace
 
-void scene_track_loaded(Game& g)
+void scene_configure(Game& g)
+{
+    terrain_set_draw_settings(ground_draw_settings(g.settings, g.detail));
+    terrain_set_wireframe(g.values.terrain_wireframe);
+}
+
+void scene_track_loaded(Game&)
 {
     if (!g_terrain)
         return;
-    TerrainDrawSettings settings{};
-    settings.mesh_detail = g.detail.ground_mesh_choice;
-    settings.texture_level_mask = g.detail.texture_level_mask;
-    settings.texture_size = g.detail.terrain_texture_size;
-    settings.sub_blocks_per_frame = g.detail.terrain_texture_update_rate;
-    settings.mipmaps = true;
-    settings.load_texture = load_surface_texture;
-    terrain_render_init(*g_terrain, settings);
     // The last sky picture is what chrome and goggles reflect.
     g_scene.environment = load_texture(g_lighting.sky[kSkyPictures - 1]);
 }
 
 void scene_track_unloading()
 {
-    terrain_render_free();
     g_scene.environment = 0;
 }
 
@@ -78,7 +67,7 @@ void scene_update(Game& g)
     if (!g_terrain || !g.has_track)
         return;
     bool editing = g.loop.view_mode == kViewEditor;
-    terrain_update(*g_terrain, terrain_resync_blocks(kTerrainResyncRate, editing));
+    terrain_update(*g_terrain, ground_resync_blocks(g.settings, editing));
 }
 
 void scene_draw(Game& g, const SceneCamera& camera, const SceneView& view)

@@ -7,10 +7,14 @@
 
 struct Game;
 
-// After a track has loaded: makes the ground's textures and mesh. Does
-// nothing without a loaded terrain.
+// Once at start-up, before any track loads: hands the player's ground
+// settings and "--terrain-wireframe" to the terrain drawing, which makes
+// every track's ground with them.
+void scene_configure(Game& g);
+// After a track has loaded (the reset made its ground): takes the track's
+// sky picture for reflections. Does nothing without a loaded terrain.
 void scene_track_loaded(Game& g);
-// Before the track is freed, while the GL context still exists.
+// Before the track is freed: forgets the track's pictures.
 void scene_track_unloading();
 // Once a frame after the tics: uploads changed ground and walks the quadtree.
 void scene_update(Game& g);

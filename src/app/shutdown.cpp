@@ -129,8 +129,9 @@ int shutdown_game(Game& g, int first_step)
     free_lists(g);
     show_status_logged("Freeing file list");
     search_folders_reset();
+    // The terrain keeps no tables beyond a track: its heights, surfaces and
+    // drawing side went with the track in step 4.
     show_status_logged("Freeing memory (4)");
-    koru_log("Terrain not built yet\n");
     show_status_logged("Deleting textures");
     delete_textures(true);
     show_status_logged("Deleting models");

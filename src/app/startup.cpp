@@ -488,6 +488,9 @@ int run_scrubline(int argc, char** argv)
     if (g.values.file_argument)
         koru_log("Demo reader not built yet: %s not read\n", g.values.file_argument);
 
+    // Every track's ground is made with the player's ground settings.
+    scene_configure(g);
+
     // 29. The start line-up: without a file argument a robot in slot 0.
     int32_t lineup[kRiderSlots] = {};
     if (!g.values.file_argument)

@@ -1,9 +1,12 @@
 // The reset sequence. Built so far: the status texts, the roster shuffle,
-// freeing the riders, keeping or freeing the loaded track, the track digest,
-// the lighting, the terrain, the line-up with its riders created and placed,
-// the loading delay report, the viewed rider, the player's setup reaching
-// the local rider, the free camera's place and the working-set request.
-// Every other step logs once per run that it is not built yet.
+// freeing the riders, keeping or freeing the loaded track, the load
+// generations of textures and models, the track digest, the lighting, the
+// terrain with its drawing side, the line-up with its riders created and
+// placed, freeing what the new track no longer uses, the loading delay
+// report, the viewed rider, the player's setup reaching the local rider,
+// the free camera's place, the ground's textures for the view from there
+// and the working-set request. Every other step logs once per run that it
+// is not built yet.
 #include "race/reset.h"
 
 #include "files/alloc.h"
@@ -15,6 +18,8 @@
 #include "race/race_messages.h"
 #include "race/status.h"
 #include "race/track_list.h"
+#include "render/model.h"
+#include "render/texture.h"
 #include "sim/random.h"
 #include "sim/rider.h"
 #include "sim/robot_roster.h"
@@ -23,6 +28,7 @@
 #include "sim/world.h"
 #include "terrain/deform.h"
 #include "terrain/terrain.h"
+#include "terrain/terrain_draw.h"
 
 #include <cstdio>
 #include <cstring>
@@ -46,7 +52,6 @@ enum Note : uint32_t {
     kNoteClock = 1u << 4,
     kNoteDemoTrack = 1u << 5,
     kNoteScript = 1u << 6,
-    kNoteTextureMemory = 1u << 7,
     kNoteTimingGates = 1u << 8,
     kNoteFlaggers = 1u << 9,
     kNoteBillboards = 1u << 10,
@@ -55,6 +60,7 @@ enum Note : uint32_t {
     kNoteCameras = 1u << 13,
     kNoteLineup = 1u << 14,
     kNoteRaceStart = 1u << 16,
+    kNoteTrackScript = 1u << 17,
 };
 
 void note(Note which, const char* text)
@@ -67,12 +73,28 @@ void note(Note which, const char* text)
 
 void unload_track()
 {
+    // The terrain takes its drawing side with it.
     terrain_free();
     lighting_reset();
     g_track.loaded = false;
     g_track.folder[0] = '\0';
     g_track.display_name[0] = '\0';
     g_track.digest[0] = '\0';
+}
+
+void log_texture_memory(int verbosity, const char* after)
+{
+    if (verbosity > 0)
+        koru_log("%lu bytes texture memory used after %s\n", static_cast<unsigned long>(texture_memory()),
+                 after);
+}
+
+// Textures and models nothing of the new track asked for again: they
+// belong to an older generation and go.
+void delete_unused_resources()
+{
+    delete_textures(false);
+    delete_models(false);
 }
 
 // Steps 8 to 18: the track's files, in order. False when the terrain could
@@ -84,6 +106,11 @@ bool load_track(const char* folder, int verbosity)
         koru_log("No track folder to load\n");
         return false;
     }
+    // Everything this track loads, or asks for again, belongs to a new
+    // generation; what is left in older ones is freed once the riders
+    // are back.
+    texture_next_generation();
+    model_next_generation();
     snprintf(g_track.folder, sizeof g_track.folder, "%s", folder);
     g_track.loaded = true;
     int listed = track_find(folder);
@@ -106,25 +133,29 @@ bool load_track(const char* folder, int verbosity)
     snprintf(name, sizeof name, "@%s/lighting", folder);
     read_lighting(name);
 
-    // 11.
+    // 11. The drawing side is made with the terrain, so a new track is
+    // always drawn with its own heights, atlas and tile map. Without it the
+    // track still loads; the ground just is not drawn.
     if (!terrain_load(folder)) {
         unload_track();
         return false;
     }
-    if (verbosity > 0)
-        note(kNoteTextureMemory, "Texture memory count not built yet\n");
+    terrain_render_init(*g_terrain, terrain_draw_settings());
+    log_texture_memory(verbosity, "hf creation");
 
     // 12.
     track_digest_add_file(digest, folder, "timing_gates");
     note(kNoteTimingGates, "Timing gates and flying dirt not built yet: \"timing_gates\" only digested\n");
     // 13, 14.
     note(kNoteFlaggers, "Flaggers not built yet\n");
+    log_texture_memory(verbosity, "flagger creation");
     note(kNoteBillboards, "Billboards not built yet\n");
     // 15.
     track_digest_add_file(digest, folder, "statues");
     // 16, 17. Without the statues' reader their model files cannot be
     // named, so the digest of a track with statues lacks them.
     note(kNoteStatues, "Statues not built yet: \"statues\" only digested, its models not\n");
+    log_texture_memory(verbosity, "statue creation");
     note(kNoteMap, "Map picture, statue collision cells and editor not built yet\n");
     ripemd160_end(digest, g_track.digest);
     if (verbosity > 0)
@@ -145,8 +176,12 @@ void line_up(const ResetRequest& request)
     show_status_logged("Loading bikes");
     lineup_create_riders(g_track.lineup, request, *g_terrain);
     show_status_done("Loading bikes", true);
-    // 23 to 26.
-    note(kNoteRaceStart, "Track script, texture clean-up, lap targets and time trial not built yet\n");
+    // 23, 24.
+    note(kNoteTrackScript, "Script host not built yet: no track script loaded\n");
+    race_message("%d MB texture memory used\n", int(texture_memory() >> 20));
+    delete_unused_resources();
+    // 25, 26.
+    note(kNoteRaceStart, "Lap targets and time trial not built yet\n");
 
     // 27.
     koru_log("Max loading delay was %f (%s)\n", g_status.longest_gap, g_status.longest_gap_text);
@@ -180,6 +215,12 @@ void line_up(const ResetRequest& request)
     g_track.camera_position[1] = position[1] + kFreeCameraHeight;
     g_track.camera_position[2] = position[2];
     g_track.camera_yaw = heading;
+    // The ground's textures around the first view are rendered now, behind
+    // the loading screen, rather than filling in over the first frames.
+    if (terrain_render_made_for(*g_terrain)) {
+        show_status("Preparing the ground");
+        terrain_render_complete(*g_terrain, position[0], position[2]);
+    }
     raise_working_set();
 }
 
@@ -265,8 +306,10 @@ bool reset_race(const ResetRequest& request)
             unload_track();
             g_track.reload_forced = false;
         }
-        if (!load_track(folder, request.verbosity))
+        if (!load_track(folder, request.verbosity)) {
+            delete_unused_resources();
             return false;
+        }
     }
     line_up(request);
     return true;

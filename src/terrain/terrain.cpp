@@ -1,6 +1,7 @@
 // The terrain record's life (load and free), the reporting hooks, and the
 // queries everyone else asks the ground: height, normal and surface type.
 #include "terrain/terrain.h"
+#include "terrain/terrain_draw.h"
 
 #include "files/alloc.h"
 #include "files/stream.h"
@@ -250,6 +251,10 @@ bool terrain_load(const char* track_folder)
 
 void terrain_free()
 {
+    // Its drawing side goes with it, so a later terrain never meets the
+    // heights, atlas or tile map of this one.
+    if (g_terrain)
+        terrain_render_forget(*g_terrain);
     free_record(g_terrain);
     g_terrain = nullptr;
 }

@@ -20,6 +20,8 @@ namespace {
 // Deeper meshes would need more than 16-bit vertex numbers.
 constexpr int kMaxMeshDetail = 6;
 
+TerrainDrawSettings g_draw_settings{};
+
 bool g_torture_checked = false;
 bool g_torture = false;
 
@@ -69,6 +71,18 @@ TerrainDrawSettings clamp_settings(const TerrainDrawSettings& in, int size_expon
         size *= 2;
     s.texture_size = size;
     s.sub_blocks_per_frame = clamp_int(s.sub_blocks_per_frame, 1, kSubBlockCount);
+    // No allowance at all unless the numbers make sense: a scale that is
+    // not a number or below 0 draws exactly, a huge one as coarse as the
+    // planar test allows anyway.
+    if (!(s.detail_scale > 0.0f))
+        s.detail_scale = 0.0f;
+    s.detail_scale = fminf(s.detail_scale, 1000.0f);
+    if (!(s.detail_near > 0.0f))
+        s.detail_near = 0.0f;
+    s.detail_near = fminf(s.detail_near, 1e9f);
+    if (!(s.detail_far >= s.detail_near))
+        s.detail_far = s.detail_near;
+    s.detail_far = fminf(s.detail_far, 1e9f);
     return s;
 }
 
@@ -167,6 +181,16 @@ void draw_patches(TerrainDrawState& s)
 
 }  // namespace
 
+void terrain_set_draw_settings(const TerrainDrawSettings& settings)
+{
+    g_draw_settings = settings;
+}
+
+const TerrainDrawSettings& terrain_draw_settings()
+{
+    return g_draw_settings;
+}
+
 bool terrain_render_init(Terrain& terrain, const TerrainDrawSettings& settings)
 {
     terrain_render_free();
@@ -177,6 +201,7 @@ bool terrain_render_init(Terrain& terrain, const TerrainDrawSettings& settings)
         return false;
     }
     TerrainDrawState& s = g_terrain_draw;
+    s.terrain = &terrain;
     s.samples = terrain.samples;
     s.size_exponent = terrain.size_exponent;
     s.tiles_per_side = terrain.tiles_per_side;
@@ -237,10 +262,33 @@ bool terrain_render_ready()
     return g_terrain_draw.ready;
 }
 
+bool terrain_render_made_for(const Terrain& terrain)
+{
+    return g_terrain_draw.ready && g_terrain_draw.terrain == &terrain;
+}
+
+void terrain_render_forget(const Terrain& terrain)
+{
+    if (g_terrain_draw.terrain == &terrain)
+        terrain_render_free();
+}
+
+int terrain_render_complete(const Terrain& terrain, float x, float z)
+{
+    TerrainDrawState& s = g_terrain_draw;
+    if (!terrain_render_made_for(terrain))
+        return 0;
+    int rendered = ground_refresh_pyramid(s, x / s.spacing, z / s.spacing, kRefreshComplete);
+    // The driver may queue the work and do it when a frame needs it; the
+    // load waits for it instead, so the first frames come at their pace.
+    slglFinish();
+    return rendered;
+}
+
 void terrain_update(const Terrain& terrain, int max_blocks)
 {
     TerrainDrawState& s = g_terrain_draw;
-    if (!s.ready || terrain.samples != s.samples || !terrain.heights)
+    if (!terrain_render_made_for(terrain) || !terrain.heights)
         return;
     s.stats.nodes = quadtree_evaluate(s.tree, terrain, kNodesPerFrame);
     s.stats.uploads = ground_upload_heights(s, terrain, max_blocks);
@@ -249,7 +297,7 @@ void terrain_update(const Terrain& terrain, int max_blocks)
 void terrain_draw(const Terrain& terrain, const TerrainLight& light)
 {
     TerrainDrawState& s = g_terrain_draw;
-    if (!s.ready || terrain.samples != s.samples)
+    if (!terrain_render_made_for(terrain))
         return;
     s.stats.triangles = 0;
     s.stats.patches = 0;
@@ -260,11 +308,15 @@ void terrain_draw(const Terrain& terrain, const TerrainLight& light)
     Mat4 projection = g_slgl.stacks[kStackProjection][g_slgl.depth[kStackProjection]];
     float eye[3];
     eye_position(modelview, eye);
-    s.stats.sub_blocks =
-        ground_refresh_pyramid(s, eye[0] / s.spacing, eye[2] / s.spacing, torture_test());
+    s.stats.sub_blocks = ground_refresh_pyramid(s, eye[0] / s.spacing, eye[2] / s.spacing,
+                                                torture_test() ? kRefreshEverything : kRefreshSome);
 
     Frustum frustum = frustum_from_matrix(mat4_multiply(projection, modelview).m);
-    if (!quadtree_collect(s.tree, s.spacing, &frustum, s.patches))
+    DetailRule rule = {{eye[0], eye[1], eye[2]},
+                       s.settings.detail_scale,
+                       s.settings.detail_near,
+                       s.settings.detail_far};
+    if (!quadtree_collect(s.tree, s.spacing, &frustum, &rule, s.patches))
         return;
 
     GLint saved_array = 0;
@@ -296,7 +348,7 @@ void terrain_mark_ground_changed(const Terrain& terrain, float x0, float z0, flo
                                  bool tiles_changed)
 {
     TerrainDrawState& s = g_terrain_draw;
-    if (!s.ready || terrain.samples != s.samples)
+    if (!terrain_render_made_for(terrain))
         return;
     if (tiles_changed)
         ground_upload_tile_map(s, terrain);

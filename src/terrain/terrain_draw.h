@@ -28,6 +28,13 @@ struct TerrainDrawSettings {
     // Loads a surface type's texture by name when the terrain record has no
     // id for it yet (the game passes the texture loader); null loads none.
     uint32_t (*load_texture)(const char* name);
+    // How much coarser than exact the ground may be drawn away from the
+    // eye (DetailRule in terrain_quadtree.h): the height error allowed per
+    // foot of distance, and the distances in feet over which that
+    // allowance fades in. 0 draws every patch exactly.
+    float detail_scale;
+    float detail_near;
+    float detail_far;
 };
 
 // The light the ground is drawn with, in world space.
@@ -49,6 +56,12 @@ struct TerrainDrawStats {
     int nodes;       // quadtree nodes the last terrain_update evaluated
 };
 
+// The settings a loaded track's ground is drawn with: the game sets them
+// from the player's settings and the command line, and the track loader
+// makes every track's drawing side with them. Zero until set.
+void terrain_set_draw_settings(const TerrainDrawSettings& settings);
+const TerrainDrawSettings& terrain_draw_settings();
+
 // Makes the drawing side of a loaded terrain: the height, light, tile map
 // and tile atlas textures, the pyramid's level textures (placeholder colour,
 // flat normals, no specular; logged "Detail level %d is %dx%d covering %dx%d
@@ -61,6 +74,19 @@ bool terrain_render_init(Terrain& terrain, const TerrainDrawSettings& settings);
 void terrain_render_free();
 // Whether a terrain is set up for drawing.
 bool terrain_render_ready();
+// Whether this very terrain record is the one set up for drawing; the
+// update and the draw do nothing for any other.
+bool terrain_render_made_for(const Terrain& terrain);
+// Frees the drawing side when it was made for this terrain (the terrain
+// is going away); leaves any other alone.
+void terrain_render_forget(const Terrain& terrain);
+
+// Renders every out-of-date part of the texture pyramid for an eye over
+// world (x, z), so that a view from there is whole from its first frame
+// rather than filling in over the next frames. For the end of a load: it
+// waits until the GPU has done the work. Returns the number of sub-blocks
+// rendered.
+int terrain_render_complete(const Terrain& terrain, float x, float z);
 
 // Each frame, after the tics: evaluates up to 8,000 quadtree nodes and sends
 // up to max_blocks dirty height blocks to the height texture (no limit below

@@ -22,6 +22,7 @@ struct PyramidLevel {
 
 struct TerrainDrawState {
     bool ready;
+    const Terrain* terrain;  // the record it was made for
     int samples;        // N of the terrain it was made for
     int size_exponent;
     int tiles_per_side;
@@ -73,7 +74,13 @@ void ground_textures_free(TerrainDrawState& state);
 void ground_upload_tile_map(TerrainDrawState& state, const Terrain& terrain);
 // Sends the dirty height blocks, at most max_blocks (no limit below 1).
 int ground_upload_heights(TerrainDrawState& state, const Terrain& terrain, int max_blocks);
-// Places the windows around the camera (in samples) and re-renders out of
-// date sub-blocks: every one of them with `all`, else up to the settings'
-// number per window. Returns the number rendered.
-int ground_refresh_pyramid(TerrainDrawState& state, float camera_x, float camera_z, bool all);
+// How much of the pyramid a refresh re-renders.
+enum PyramidRefresh {
+    kRefreshSome,        // up to the settings' number of sub-blocks per window
+    kRefreshComplete,    // every out-of-date sub-block
+    kRefreshEverything,  // every sub-block, up to date or not
+};
+// Places the windows around the camera (in samples) and re-renders
+// sub-blocks as `how` says. Returns the number rendered.
+int ground_refresh_pyramid(TerrainDrawState& state, float camera_x, float camera_z,
+                           PyramidRefresh how);

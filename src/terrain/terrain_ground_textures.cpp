@@ -497,8 +497,10 @@ int ground_upload_heights(TerrainDrawState& s, const Terrain& t, int max_blocks)
     return uploads;
 }
 
-int ground_refresh_pyramid(TerrainDrawState& s, float camera_x, float camera_z, bool all)
+int ground_refresh_pyramid(TerrainDrawState& s, float camera_x, float camera_z,
+                           PyramidRefresh how)
 {
+    bool all = how == kRefreshEverything;
     int root = 2 << s.size_exponent;
     for (int i = 0; i + 1 < s.level_count; ++i) {
         PyramidWindow& w = s.levels[i].window;
@@ -513,7 +515,7 @@ int ground_refresh_pyramid(TerrainDrawState& s, float camera_x, float camera_z, 
     int blocks[kMaxPyramidLevels][kSubBlockCount];
     int counts[kMaxPyramidLevels] = {};
     int total = 0;
-    int budget = all ? kSubBlockCount : s.settings.sub_blocks_per_frame;
+    int budget = how == kRefreshSome ? s.settings.sub_blocks_per_frame : kSubBlockCount;
     for (int i = 0; i < s.level_count; ++i) {
         if (all)
             s.levels[i].window.valid = 0;

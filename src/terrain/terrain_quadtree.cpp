@@ -81,6 +81,7 @@ NodePlanes planes_of(const Terrain& t, int c0, int r0, int side)
 struct NodeResult {
     bool split;
     float low, high;
+    float error;
 };
 
 NodeResult evaluate_deepest(const Quadtree& tree, const Terrain& t, int x, int z, float tolerance)
@@ -88,17 +89,19 @@ NodeResult evaluate_deepest(const Quadtree& tree, const Terrain& t, int x, int z
     int side = quadtree_node_samples(tree, tree.deepest);
     int c0 = x * side, r0 = z * side;
     NodePlanes planes = planes_of(t, c0, r0, side);
-    NodeResult r = {false, INFINITY, -INFINITY};
+    NodeResult r = {false, INFINITY, -INFINITY, 0.0f};
+    double error = 0.0;
     for (int v = 0; v <= side; ++v) {
         const float* row = t.heights + size_t(r0 + v) * size_t(t.samples) + c0;
         for (int u = 0; u <= side; ++u) {
             float h = row[u];
             r.low = fminf(r.low, h);
             r.high = fmaxf(r.high, h);
-            if (!r.split && fabs(double(h) - planes.at(u, v)) > tolerance)
-                r.split = true;
+            error = fmax(error, fabs(double(h) - planes.at(u, v)));
         }
     }
+    r.split = error > tolerance;
+    r.error = float(error);
     return r;
 }
 
@@ -106,30 +109,33 @@ NodeResult evaluate_deepest(const Quadtree& tree, const Terrain& t, int x, int z
 // child does and the children's corners lie on the node's planes: every
 // child square sits inside one of the node's triangles, or shares its
 // diagonal, so the child's two triangles are then parts of the node's.
+// For the same reason a child's triangle differs from the node's plane the
+// most at one of its corners, so the node's error is at most the largest
+// child error plus the largest corner difference.
 NodeResult evaluate_inner(const Quadtree& tree, const Terrain& t, int depth, int x, int z,
                           float tolerance)
 {
-    NodeResult r = {false, INFINITY, -INFINITY};
+    NodeResult r = {false, INFINITY, -INFINITY, 0.0f};
+    float child_error = 0.0f;
     for (int k = 0; k < 4; ++k) {
         int child = node_index(tree, depth + 1, 2 * x + (k & 1), 2 * z + (k >> 1));
         r.split = r.split || bit_of(tree.split, child);
         r.low = fminf(r.low, tree.low[child]);
         r.high = fmaxf(r.high, tree.high[child]);
+        child_error = fmaxf(child_error, tree.error[child]);
     }
-    if (r.split)
-        return r;
     int side = quadtree_node_samples(tree, depth);
     int half = side / 2;
     int c0 = x * side, r0 = z * side;
     NodePlanes planes = planes_of(t, c0, r0, side);
     const int points[5][2] = {{half, 0}, {side, half}, {half, half}, {0, half}, {half, side}};
+    double corner_error = 0.0;
     for (const auto& p : points) {
         double h = t.heights[size_t(r0 + p[1]) * size_t(t.samples) + size_t(c0 + p[0])];
-        if (fabs(h - planes.at(p[0], p[1])) > tolerance) {
-            r.split = true;
-            break;
-        }
+        corner_error = fmax(corner_error, fabs(h - planes.at(p[0], p[1])));
     }
+    r.split = r.split || corner_error > tolerance;
+    r.error = float(double(child_error) + corner_error);
     return r;
 }
 
@@ -141,10 +147,11 @@ void evaluate_node(Quadtree& tree, const Terrain& t, int depth, int index, float
     NodeResult r = depth == tree.deepest ? evaluate_deepest(tree, t, x, z, tolerance)
                                          : evaluate_inner(tree, t, depth, x, z, tolerance);
     bool changed = r.split != bit_of(tree.split, index) || r.low != tree.low[index] ||
-                   r.high != tree.high[index];
+                   r.high != tree.high[index] || r.error != tree.error[index];
     set_bit(tree.split, index, r.split);
     tree.low[index] = r.low;
     tree.high[index] = r.high;
+    tree.error[index] = r.error;
     set_bit(tree.stale, index, false);
     if (changed && depth > 0)
         set_bit(tree.stale, node_index(tree, depth - 1, x >> 1, z >> 1), true);
@@ -153,6 +160,101 @@ void evaluate_node(Quadtree& tree, const Terrain& t, int depth, int index, float
 inline int clamp_int(int v, int lo, int hi)
 {
     return v < lo ? lo : (v > hi ? hi : v);
+}
+
+// The depth the region of node (depth, x, z) is drawn at for the view:
+// smaller than depth when a coarser ancestor is not refined.
+int refined_drawn_depth(const Quadtree& tree, int depth, int x, int z)
+{
+    for (int k = 0; k < depth; ++k) {
+        int shift = depth - k;
+        if (!bit_of(tree.refine, node_index(tree, k, x >> shift, z >> shift)))
+            return k;
+    }
+    return depth;
+}
+
+int refined_stitch_mask(const Quadtree& tree, int depth, int x, int z)
+{
+    int last = (1 << depth) - 1;
+    const int sides[4][3] = {{-1, 0, kEdgeWest}, {1, 0, kEdgeEast}, {0, -1, kEdgeNorth},
+                             {0, 1, kEdgeSouth}};
+    int mask = 0;
+    for (const auto& s : sides) {
+        int nx = x + s[0], nz = z + s[1];
+        if (nx < 0 || nz < 0 || nx > last || nz > last)
+            continue;
+        if (refined_drawn_depth(tree, depth, nx, nz) < depth)
+            mask |= s[2];
+    }
+    return mask;
+}
+
+// Distance from the eye to a node's box (its square and height range).
+float box_distance(const Quadtree& tree, float spacing, const float eye[3], int depth, int x, int z)
+{
+    int index = node_index(tree, depth, x, z);
+    float side = float(quadtree_node_samples(tree, depth)) * spacing;
+    auto outside = [](float v, float lo, float hi) { return v < lo ? lo - v : (v > hi ? v - hi : 0.0f); };
+    float dx = outside(eye[0], float(x) * side, float(x + 1) * side);
+    float dy = outside(eye[1], tree.low[index], tree.high[index]);
+    float dz = outside(eye[2], float(z) * side, float(z + 1) * side);
+    return sqrtf(dx * dx + dy * dy + dz * dz);
+}
+
+// Marks the nodes the view splits, from the root down.
+void select_node(Quadtree& tree, float spacing, const DetailRule* rule, int depth, int x, int z)
+{
+    int index = node_index(tree, depth, x, z);
+    if (depth >= tree.deepest || !bit_of(tree.split, index))
+        return;
+    if (rule) {
+        float allowed = detail_allowed_error(*rule, box_distance(tree, spacing, rule->eye, depth, x, z));
+        if (tree.error[index] <= allowed)
+            return;
+    }
+    set_bit(tree.refine, index, true);
+    for (int k = 0; k < 4; ++k)
+        select_node(tree, spacing, rule, depth + 1, 2 * x + (k & 1), 2 * z + (k >> 1));
+}
+
+// Ground drawn at depth k + 1 beside ground drawn at depth k or finer
+// meets it vertex for vertex once the finer edge is stitched; against a
+// coarser node that is not planar it would leave gaps. So for each split
+// node, deepest first, the ground beside it is split down to its depth
+// wherever it is coarser and not planar. Splitting only ever makes ground
+// finer, so what a deeper node already needed stays true.
+void balance(Quadtree& tree)
+{
+    for (int depth = tree.deepest - 1; depth >= 1; --depth) {
+        int first = tree.level_start[depth], end = tree.level_start[depth + 1];
+        int last = (1 << depth) - 1;
+        for (int i = first; i < end; ++i) {
+            if (!((tree.refine[i >> 6] >> (i & 63)) & 1u)) {
+                if ((i & 63) == 0 && tree.refine[i >> 6] == 0)
+                    i |= 63;
+                continue;
+            }
+            int local = i - first;
+            int x = local & last, z = local >> depth;
+            const int steps[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+            for (const auto& step : steps) {
+                int nx = x + step[0], nz = z + step[1];
+                if (nx < 0 || nz < 0 || nx > last || nz > last)
+                    continue;
+                int drawn = refined_drawn_depth(tree, depth, nx, nz);
+                if (drawn >= depth)
+                    continue;
+                int shift = depth - drawn;
+                if (!bit_of(tree.split, node_index(tree, drawn, nx >> shift, nz >> shift)))
+                    continue;
+                for (int k = drawn; k < depth; ++k) {
+                    shift = depth - k;
+                    set_bit(tree.refine, node_index(tree, k, nx >> shift, nz >> shift), true);
+                }
+            }
+        }
+    }
 }
 
 bool collect_node(const Quadtree& tree, float spacing, const Frustum* frustum, int depth, int x,
@@ -166,7 +268,7 @@ bool collect_node(const Quadtree& tree, float spacing, const Frustum* frustum, i
         if (frustum_rejects_box(*frustum, low, high))
             return true;
     }
-    if (depth < tree.deepest && bit_of(tree.split, index)) {
+    if (bit_of(tree.refine, index)) {
         for (int k = 0; k < 4; ++k) {
             if (!collect_node(tree, spacing, frustum, depth + 1, 2 * x + (k & 1),
                               2 * z + (k >> 1), out))
@@ -183,7 +285,7 @@ bool collect_node(const Quadtree& tree, float spacing, const Frustum* frustum, i
         out.items = grown;
         out.capacity = capacity;
     }
-    out.items[out.count++] = {depth, x, z, quadtree_stitch_mask(tree, depth, x, z)};
+    out.items[out.count++] = {depth, x, z, refined_stitch_mask(tree, depth, x, z)};
     return true;
 }
 
@@ -208,9 +310,11 @@ bool quadtree_init(Quadtree& tree, int size_exponent, int mesh_detail)
     size_t words = size_t(start + 63) / 64;
     tree.low = static_cast<float*>(mem_calloc(size_t(start), sizeof(float)));
     tree.high = static_cast<float*>(mem_calloc(size_t(start), sizeof(float)));
+    tree.error = static_cast<float*>(mem_calloc(size_t(start), sizeof(float)));
     tree.split = static_cast<uint64_t*>(mem_calloc(words, sizeof(uint64_t)));
     tree.stale = static_cast<uint64_t*>(mem_calloc(words, sizeof(uint64_t)));
-    if (!tree.low || !tree.high || !tree.split || !tree.stale) {
+    tree.refine = static_cast<uint64_t*>(mem_calloc(words, sizeof(uint64_t)));
+    if (!tree.low || !tree.high || !tree.error || !tree.split || !tree.stale || !tree.refine) {
         quadtree_free(tree);
         return false;
     }
@@ -227,8 +331,10 @@ void quadtree_free(Quadtree& tree)
 {
     mem_free(tree.low);
     mem_free(tree.high);
+    mem_free(tree.error);
     mem_free(tree.split);
     mem_free(tree.stale);
+    mem_free(tree.refine);
     tree = Quadtree{};
 }
 
@@ -320,6 +426,11 @@ float quadtree_high(const Quadtree& tree, int depth, int x, int z)
     return tree.high[node_index(tree, depth, x, z)];
 }
 
+float quadtree_error(const Quadtree& tree, int depth, int x, int z)
+{
+    return tree.error[node_index(tree, depth, x, z)];
+}
+
 int quadtree_drawn_depth(const Quadtree& tree, int depth, int x, int z)
 {
     for (int k = 0; k < depth; ++k) {
@@ -389,11 +500,28 @@ void patch_list_free(PatchList& list)
     list = PatchList{};
 }
 
-bool quadtree_collect(const Quadtree& tree, float spacing, const Frustum* frustum,
-                      PatchList& out)
+float detail_allowed_error(const DetailRule& rule, float distance)
+{
+    if (!(distance > rule.near_distance) || !(rule.scale > 0.0f))
+        return 0.0f;
+    float allowed = rule.scale * distance;
+    float fade = rule.far_distance - rule.near_distance;
+    if (distance < rule.far_distance && fade > 0.0f)
+        allowed *= (distance - rule.near_distance) / fade;
+    return allowed;
+}
+
+bool quadtree_collect(Quadtree& tree, float spacing, const Frustum* frustum,
+                      const DetailRule* rule, PatchList& out)
 {
     out.count = 0;
     if (!tree.split)
         return true;
+    size_t words = size_t(tree.node_count + 63) / 64;
+    for (size_t w = 0; w < words; ++w)
+        tree.refine[w] = 0;
+    select_node(tree, spacing, rule, 0, 0, 0);
+    if (rule)
+        balance(tree);
     return collect_node(tree, spacing, frustum, 0, 0, 0, out);
 }

@@ -33,8 +33,11 @@ struct Quadtree {
     int node_count;
     float* low;         // per node: lowest and highest sample
     float* high;
+    float* error;       // per node: how far its samples may lie off its two
+                        // triangles (exact at the deepest depth, a bound above)
     uint64_t* split;    // per node: needs splitting
     uint64_t* stale;    // per node: to be evaluated
+    uint64_t* refine;   // per node: split for the view of the last collect
     int cursor_depth;   // where the evaluation walk goes on
     int cursor_index;   // node index within that depth
 };
@@ -62,6 +65,7 @@ int quadtree_evaluate(Quadtree& tree, const Terrain& terrain, int max_nodes);
 bool quadtree_needs_split(const Quadtree& tree, int depth, int x, int z);
 float quadtree_low(const Quadtree& tree, int depth, int x, int z);
 float quadtree_high(const Quadtree& tree, int depth, int x, int z);
+float quadtree_error(const Quadtree& tree, int depth, int x, int z);
 
 // The depth the region of node (depth, x, z) is drawn at, going by the
 // split bits alone: smaller than depth when a coarser ancestor is a patch.
@@ -93,9 +97,34 @@ struct PatchList {
 };
 void patch_list_free(PatchList& list);
 
+// How much height error the view lets a patch have. Near the eye the
+// ground is drawn exactly (a node that is not planar is split); from the
+// near distance on, a node may stay whole while its error is at most
+// scale x its distance from the eye, which keeps the error under about the
+// same angle on screen however far away it is. Between the near and the
+// far distance that allowance fades in. A scale of 0 draws everything
+// exactly.
+struct DetailRule {
+    float eye[3];         // world feet
+    float scale;          // allowed error per foot of distance
+    float near_distance;  // feet
+    float far_distance;
+};
+// The error a node at `distance` feet from the eye may have.
+float detail_allowed_error(const DetailRule& rule, float distance);
+
 // The patches the ground is drawn as, from the root: a node wholly outside
 // the frustum (when one is given) is skipped, a node that needs splitting
-// above the deepest depth gives its four children, any other is a patch.
-// Replaces the list's contents; false when memory ran out.
-bool quadtree_collect(const Quadtree& tree, float spacing, const Frustum* frustum,
-                      PatchList& out);
+// above the deepest depth (and, with a rule, whose error is more than the
+// rule allows at its distance) gives its four children, any other is a
+// patch. Where the rule leaves a node that is not planar next to ground
+// drawn more than one depth finer, that node is split as well, so that a
+// stitched edge always meets its neighbour's vertices. Replaces the list's
+// contents; false when memory ran out.
+bool quadtree_collect(Quadtree& tree, float spacing, const Frustum* frustum,
+                      const DetailRule* rule, PatchList& out);
+inline bool quadtree_collect(Quadtree& tree, float spacing, const Frustum* frustum,
+                             PatchList& out)
+{
+    return quadtree_collect(tree, spacing, frustum, nullptr, out);
+}

@@ -461,6 +461,89 @@ TEST_F(app_window_entry, the_start_view_draws_sky_above_and_ground_below)
     EXPECT_GT(colours.size(), 10u);
 }
 
+// The first frame recorded after a track loads, once it is all on standard
+// output; the run is then ended.
+struct FirstFrame {
+    int width = 0;
+    int height = 0;
+    std::string rgb;
+    const unsigned char* at(int x, int y) const
+    {
+        return reinterpret_cast<const unsigned char*>(rgb.data()) + (size_t(y) * size_t(width) + size_t(x)) * 3;
+    }
+    bool sky(int x, int y) const
+    {
+        const unsigned char* p = at(x, y);
+        return std::abs(p[0] - 50) < 8 && std::abs(p[1] - 153) < 8 && std::abs(p[2] - 204) < 8;
+    }
+};
+
+// The rider's-eye view of the start, from its first frame: the ground is
+// whole at once (its textures are made while the track loads), so no part
+// of it shows the white placeholder of ground not yet rendered. The rows
+// between the horizon and the bike's number plate hold only ground.
+class app_first_frame : public app_window_entry {
+protected:
+    FirstFrame record_first_frame(const std::vector<std::string>& extra)
+    {
+        std::vector<std::string> arguments = {"--debug", "--lock-fps", "4", "--track", "hillside",
+                                              "--record-video"};
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
+        FirstFrame frame;
+        if (!start(arguments))
+            return frame;
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        for (;;) {
+            std::string video = read_whole_file(game.out);
+            int header = 0;
+            if (sscanf(video.c_str(), "P6\n%d %d\n255\n%n", &frame.width, &frame.height, &header) == 2 &&
+                header > 0 && video.size() >= size_t(header) + size_t(frame.width) * size_t(frame.height) * 3) {
+                frame.rgb = video.substr(size_t(header), size_t(frame.width) * size_t(frame.height) * 3);
+                break;
+            }
+            if (std::chrono::steady_clock::now() > end) {
+                ADD_FAILURE() << "no whole frame within a minute";
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        EXPECT_EQ(finish(true), 0);
+        return frame;
+    }
+};
+
+TEST_F(app_first_frame, the_first_frame_after_the_load_shows_no_unrendered_ground)
+{
+    FirstFrame frame = record_first_frame({});
+    ASSERT_FALSE(frame.rgb.empty());
+    int white = 0, sky = 0, samples = 0;
+    for (int y = frame.height * 2 / 5; y < frame.height * 4 / 5; y += 2) {
+        for (int x = 0; x < frame.width; x += 2, samples++) {
+            const unsigned char* p = frame.at(x, y);
+            white += p[0] > 240 && p[1] > 240 && p[2] > 240;
+            sky += frame.sky(x, y) && y > frame.height / 2;
+        }
+    }
+    EXPECT_EQ(white, 0) << "of " << samples << " samples";
+    EXPECT_LT(sky, samples / 50) << "the ground is drawn solid";
+    std::ofstream(fs::path(SL_BUILD_DIR) / "tests" / "app" / "first_frame.ppm", std::ios::binary)
+        << "P6\n" << frame.width << " " << frame.height << "\n255\n" << frame.rgb;
+}
+
+// "--terrain-wireframe": from the first frame the ground is drawn as lines,
+// so below the horizon the sky colour shows between them.
+TEST_F(app_first_frame, terrain_wireframe_draws_the_ground_as_lines)
+{
+    FirstFrame frame = record_first_frame({"--terrain-wireframe"});
+    ASSERT_FALSE(frame.rgb.empty());
+    int sky = 0, samples = 0;
+    for (int y = frame.height * 11 / 20; y < frame.height * 4 / 5; y += 2)
+        for (int x = 0; x < frame.width; x += 2, samples++)
+            sky += frame.sky(x, y);
+    EXPECT_GT(sky, samples / 3) << "of " << samples << " samples";
+    EXPECT_LT(sky, samples) << "the lines are drawn";
+}
+
 // The player's first look at the start: Esc closes the main menu and TAB
 // goes from the rider's eye to the chase view, which looks at the slot-0
 // rider. The same start is recorded twice: once as shipped, and once with

@@ -39,6 +39,18 @@ void catch_line(const char* line)
     g_posted.emplace_back(line);
 }
 
+// Every reset that lines riders up says how much texture memory the track
+// uses; the lines posted besides those.
+constexpr char kMemoryLine[] = " MB texture memory used\n";
+std::vector<std::string> posted_besides_memory()
+{
+    std::vector<std::string> rest;
+    for (const std::string& line : g_posted)
+        if (!line.ends_with(kMemoryLine))
+            rest.push_back(line);
+    return rest;
+}
+
 // n = 1: 5 x 5 samples 4 ft apart, heights 0 to 8 rising along x.
 std::string small_terrain()
 {
@@ -137,7 +149,9 @@ TEST_F(Reset, LoadsTheTrackInOrderAndDigestsItsFiles)
     EXPECT_FLOAT_EQ(g_track.camera_position[1], terrain_height(*g_terrain, 8.0f, 8.0f) + 5.0f);
     EXPECT_NEAR(g_track.camera_position[1], 9.0f, 1e-3f);
     EXPECT_EQ(g_track.camera_yaw, 0.0f);
-    EXPECT_TRUE(g_posted.empty());
+    // Without GL no texture is made.
+    EXPECT_EQ(g_posted, std::vector<std::string>{"0 MB texture memory used\n"});
+    EXPECT_EQ(count_of(log_text(), "] 0 bytes texture memory used after hf creation\n"), 1u);
 
     std::string log = log_text();
     const char* in_order[] = {"Resetting\n",        "Remembering lines\n", "Remembering lines...done\n",
@@ -415,7 +429,7 @@ TEST_F(LineupReset, TheLocalRiderGetsThePlayersSetupAndTheChangeMarksAreCleared)
     EXPECT_FALSE(setup_watch_update(player_setup_watch(), player_setup()));
     EXPECT_EQ(setup_change_notice(player_setup_watch()),
               "[SPAM] Setup change ----------------------------------------\n");
-    EXPECT_TRUE(g_posted.empty()) << "placed at rest: nothing refused";
+    EXPECT_TRUE(posted_besides_memory().empty()) << "placed at rest: nothing refused";
 
     player_setup() = saved;
     player_mechanic() = SetupMechanic{};
@@ -523,7 +537,8 @@ TEST_F(ReleaseReset, EveryTrackLoadsOrLacksItsSurfaceFiles)
         }
 
         ASSERT_GE(t.surface_count, 1);
-        EXPECT_TRUE(g_posted.empty()) << "the release's surface files give no warnings: " << g_posted.front();
+        EXPECT_TRUE(posted_besides_memory().empty())
+            << "the release's surface files give no warnings: " << g_posted.front();
         std::string tile_file = contents(at + "tilemap");
         size_t tiles = size_t(t.tiles_per_side) * size_t(t.tiles_per_side);
         ASSERT_EQ(tile_file.size(), tiles);
@@ -621,7 +636,7 @@ TEST_F(ReleaseReset, EveryMemberLoadsThroughTheGamesOwnLoader)
             // The track loads whole, with no warnings from its surface files.
             g_posted.clear();
             EXPECT_TRUE(reset(folder.c_str()));
-            EXPECT_TRUE(g_posted.empty()) << g_posted.front();
+            EXPECT_TRUE(posted_besides_memory().empty()) << g_posted.front();
         } else {
             ADD_FAILURE() << "no loader is checked for this member";
         }

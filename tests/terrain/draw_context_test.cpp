@@ -13,6 +13,7 @@
 #include "render/shaders.h"
 #include "terrain/terrain_blocks.h"
 #include "terrain/terrain_draw.h"
+#include "terrain/terrain_draw_state.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -141,7 +142,7 @@ protected:
     {
         // 8 x 8 mesh cells, every level, 128 texels, the whole pyramid in
         // one frame.
-        return TerrainDrawSettings{2, 15, 128, 16, true, nullptr};
+        return TerrainDrawSettings{2, 15, 128, 16, true, nullptr, 0, 0, 0};
     }
 
     // Straight down onto the whole terrain: world x across the window,
@@ -445,6 +446,77 @@ TEST_P(TerrainDrawContext, PlaceholderShowsUntilTheGroundIsRendered)
     for (int f = 0; f < 15; ++f)
         frame();
     expect_ground(61, 61, kYellow);
+}
+
+// A view made whole at load: nothing is left to render in its first frame.
+TEST_P(TerrainDrawContext, CompletingTheGroundForAViewLeavesNothingToFillIn)
+{
+    make_fixture([](int, int) { return 0.0f; });
+    TerrainDrawSettings s = settings();
+    s.sub_blocks_per_frame = 1;
+    ASSERT_TRUE(terrain_render_init(grid_.terrain, s));
+    EXPECT_EQ(terrain_render_complete(grid_.terrain, 0, 0), 2 * 16);
+    look_down();
+    frame();
+    EXPECT_EQ(terrain_draw_stats().sub_blocks, 0);
+    expect_ground(61, 61, kYellow);
+    EXPECT_EQ(count_pixels(Rgb{255, 255, 255}), 0);
+    // Another terrain record is not the one made for drawing.
+    DrawGrid other = grid_;
+    other.terrain.heights = other.heights.data();
+    EXPECT_EQ(terrain_render_complete(other.terrain, 0, 0), 0);
+    EXPECT_FALSE(terrain_render_made_for(other.terrain));
+}
+
+TEST_P(TerrainDrawContext, GroundMipmapsFollowTheSetting)
+{
+    make_fixture([](int, int) { return 0.0f; });
+    for (bool mipmaps : {true, false}) {
+        TerrainDrawSettings s = settings();
+        s.mipmaps = mipmaps;
+        ASSERT_TRUE(terrain_render_init(grid_.terrain, s));
+        // The wrapper has no query for it: the test asks GL itself.
+        using GetTexParameteriv = void (*)(GLenum, GLenum, GLint*);
+        auto get_parameter =
+            reinterpret_cast<GetTexParameteriv>(SDL_GL_GetProcAddress("glGetTexParameteriv"));
+        ASSERT_NE(get_parameter, nullptr);
+        for (int i = 0; i < g_terrain_draw.level_count; ++i) {
+            const PyramidLevel& level = g_terrain_draw.levels[i];
+            for (uint32_t texture : {level.colour, level.normals, level.specular}) {
+                GLint filter = 0;
+                slglBindTexture(GL_TEXTURE_2D, texture);
+                slgl_flush_queue();
+                get_parameter(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &filter);
+                EXPECT_EQ(filter, mipmaps ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR) << "level " << i;
+            }
+        }
+        slglBindTexture(GL_TEXTURE_2D, 0);
+        look_down();
+        frame();
+        expect_ground(16, 16, kRed);
+    }
+}
+
+// With a detail scale the far ground is drawn with fewer patches, and the
+// mesh stays closed where coarse ground meets fine.
+TEST_P(TerrainDrawContext, CoarserFarGroundHasNoCracks)
+{
+    make_fixture([](int c, int r) { return float((c * 7 + r * 13) % 5) * 0.3f; });
+    ASSERT_TRUE(terrain_render_init(grid_.terrain, settings()));
+    look_down();  // the eye at the north-west corner
+    frame();
+    int exact = terrain_draw_stats().patches;
+    TerrainDrawSettings s = settings();
+    s.detail_scale = 0.05f;
+    s.detail_near = 5.0f;
+    s.detail_far = 10.0f;
+    ASSERT_TRUE(terrain_render_init(grid_.terrain, s));
+    frame();
+    EXPECT_LT(terrain_draw_stats().patches, exact);
+    EXPECT_EQ(count_pixels(kSky), 0);
+    look_north();
+    frame();
+    expect_pixel(64, 2, kYellow);
 }
 
 TEST_P(TerrainDrawContext, TortureTestRerendersEverySubBlockEachFrame)

@@ -218,6 +218,134 @@ TEST(TerrainDrawQuadtree, BumpSplitsDownToTheDeepestDepthAndPatchesTileTheGround
     quadtree_free(tree);
 }
 
+TEST(TerrainDrawDetail, TheAllowedErrorFadesInBetweenTheDistancesAndGrowsWithDistance)
+{
+    const DetailRule rule = {{0, 0, 0}, 0.01f, 70.0f, 75.0f};
+    const struct {
+        float distance, allowed;
+    } cases[] = {
+        {0.0f, 0.0f}, {70.0f, 0.0f}, {72.5f, 0.3625f}, {75.0f, 0.75f}, {200.0f, 2.0f}, {1000.0f, 10.0f},
+    };
+    for (const auto& c : cases)
+        EXPECT_FLOAT_EQ(detail_allowed_error(rule, c.distance), c.allowed) << c.distance;
+    DetailRule exact = rule;
+    exact.scale = 0.0f;
+    EXPECT_EQ(detail_allowed_error(exact, 1000.0f), 0.0f);
+    DetailRule sudden = rule;
+    sudden.far_distance = sudden.near_distance;
+    EXPECT_FLOAT_EQ(detail_allowed_error(sudden, 71.0f), 0.71f);
+}
+
+// Bumps everywhere, so the exact tree is fine all over.
+void bumpy(DrawGrid& grid)
+{
+    grid.make(6, 1.0f, [](int c, int r) { return float((c * 7 + r * 13) % 5) * 0.1f; });
+}
+
+int patches_for(Quadtree& tree, const DetailRule* rule, PatchList& list)
+{
+    EXPECT_TRUE(quadtree_collect(tree, 1.0f, nullptr, rule, list));
+    return list.count;
+}
+
+// The depth of the patch over each sample cell.
+std::vector<int> depth_map(const Quadtree& tree, const PatchList& list)
+{
+    int root = tree.root_samples;
+    std::vector<int> depth(size_t(root) * size_t(root), -1);
+    for (int i = 0; i < list.count; ++i) {
+        Square s = square_of(tree, list.items[i]);
+        for (int r = s.r0; r < s.r0 + s.side; ++r)
+            for (int c = s.c0; c < s.c0 + s.side; ++c)
+                depth[size_t(r) * size_t(root) + size_t(c)] = s.depth;
+    }
+    return depth;
+}
+
+TEST(TerrainDrawDetail, FarGroundIsDrawnCoarserAndNearGroundExactly)
+{
+    DrawGrid grid;
+    bumpy(grid);
+    Quadtree tree;
+    ASSERT_TRUE(quadtree_init(tree, 6, 1));  // deepest depth 5
+    quadtree_evaluate(tree, grid.terrain, 0);
+    PatchList list{};
+    int exact = patches_for(tree, nullptr, list);
+    EXPECT_EQ(exact, 1 << (2 * 5));
+
+    // The eye over the corner (0, 0): exact within 20 ft, coarse far off.
+    DetailRule rule = {{0, 2, 0}, 0.05f, 20.0f, 30.0f};
+    int coarse = patches_for(tree, &rule, list);
+    EXPECT_LT(coarse, exact / 2);
+    expect_tiling(tree, list);
+    std::vector<int> depth = depth_map(tree, list);
+    int root = tree.root_samples;
+    EXPECT_EQ(depth[size_t(5) * size_t(root) + 5], 5) << "near the eye at full detail";
+    EXPECT_LT(depth[size_t(root - 2) * size_t(root) + size_t(root - 2)], 5) << "the far corner coarser";
+
+    // A scale of 0, or near distances beyond the ground, draw it exactly.
+    DetailRule no_scale = rule;
+    no_scale.scale = 0.0f;
+    EXPECT_EQ(patches_for(tree, &no_scale, list), exact);
+    DetailRule far_off = rule;
+    far_off.near_distance = 1000.0f;
+    far_off.far_distance = 1005.0f;
+    EXPECT_EQ(patches_for(tree, &far_off, list), exact);
+    // A larger scale allows more error still.
+    DetailRule coarser = rule;
+    coarser.scale = 0.5f;
+    EXPECT_LT(patches_for(tree, &coarser, list), coarse);
+    patch_list_free(list);
+    quadtree_free(tree);
+}
+
+// Where the rule leaves ground coarse, a patch never meets a neighbour
+// that is not planar and more than one depth coarser, and every edge
+// against a coarser neighbour is stitched: the drawn mesh stays closed.
+TEST(TerrainDrawDetail, CoarseGroundMeetsFinerGroundOneDepthApartAndStitched)
+{
+    DrawGrid grid;
+    bumpy(grid);
+    Quadtree tree;
+    ASSERT_TRUE(quadtree_init(tree, 6, 0));  // deepest depth 6
+    quadtree_evaluate(tree, grid.terrain, 0);
+    PatchList list{};
+    const DetailRule rules[] = {{{0, 2, 0}, 0.05f, 5.0f, 10.0f},
+                                {{64, 30, 64}, 0.02f, 0.0f, 0.0f},
+                                {{-200, 50, 40}, 0.2f, 70.0f, 75.0f}};
+    for (const DetailRule& rule : rules) {
+        patches_for(tree, &rule, list);
+        expect_tiling(tree, list);
+        std::vector<int> depth = depth_map(tree, list);
+        int root = tree.root_samples;
+        auto depth_of = [&](int c, int r) { return depth[size_t(r) * size_t(root) + size_t(c)]; };
+        for (int i = 0; i < list.count; ++i) {
+            Square s = square_of(tree, list.items[i]);
+            const int sides[4][3] = {{-1, 0, kEdgeWest}, {s.side, 0, kEdgeEast}, {0, -1, kEdgeNorth},
+                                     {0, s.side, kEdgeSouth}};
+            for (const auto& side : sides) {
+                int c = s.c0 + side[0], r = s.r0 + side[1];
+                if (c < 0 || r < 0 || c >= root || r >= root)
+                    continue;
+                // Every cell along the edge on the other side.
+                for (int k = 0; k < s.side; ++k) {
+                    int cc = side[0] == 0 ? s.c0 + k : c, rr = side[1] == 0 ? s.r0 + k : r;
+                    int d = depth_of(cc, rr);
+                    if (d < s.depth) {
+                        EXPECT_TRUE(list.items[i].stitch & side[2]) << "patch " << i;
+                        int nside = quadtree_node_samples(tree, d);
+                        bool planar = !quadtree_needs_split(tree, d, cc / nside, rr / nside);
+                        EXPECT_TRUE(d == s.depth - 1 || planar)
+                            << "depth " << s.depth << " beside depth " << d;
+                    }
+                }
+            }
+        }
+    }
+    patch_list_free(list);
+    quadtree_free(tree);
+}
+
 TEST(TerrainDrawQuadtree, StitchingMarksExactlyTheEdgesWithCoarserNeighbours)
 {
     DrawGrid grid;
@@ -516,7 +644,7 @@ TEST(TerrainDrawWithoutGl, NothingIsKeptAndNothingIsDrawn)
     DrawGrid grid;
     grid.make(5, 1.0f, [](int c, int) { return float(c % 3); });
     grid.add_surfaces(2);
-    TerrainDrawSettings settings = {2, 15, 128, 1, true, nullptr};
+    TerrainDrawSettings settings = {2, 15, 128, 1, true, nullptr, 0, 0, 0};
     EXPECT_TRUE(terrain_render_init(grid.terrain, settings));
     EXPECT_FALSE(terrain_render_ready());
     // Any GL call here would go through a null entry point.
