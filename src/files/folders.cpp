@@ -147,7 +147,8 @@ bool data_rename(const char* from, const char* to)
     std::string from_path, to_path;
     if (!resolve_name(from, from_path) || !resolve_name(to, to_path))
         return false;
-    remove(to_path.c_str());
+    // rename replaces an existing target atomically; deleting it first
+    // would lose it whenever the rename then failed.
     return rename(from_path.c_str(), to_path.c_str()) == 0;
 }
 

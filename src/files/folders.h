@@ -34,9 +34,10 @@ std::optional<std::string> path_join(const char* first, const char* second);
 void make_folders(const char* path);
 
 // Renames a file. A name beginning with '@' means the same name in the
-// rank-0 folder (the home folder when there is one). Any existing target is
-// deleted first. False when a name is too long (over 511 characters once
-// resolved) or the rename fails.
+// rank-0 folder (the home folder when there is one). An existing target is
+// replaced in one step, so a rename that fails leaves it as it was. False
+// when a name is too long (over 511 characters once resolved) or the rename
+// fails.
 bool data_rename(const char* from, const char* to);
 
 // Makes the home folder and asks the desktop (xdg-open) to show it. Never

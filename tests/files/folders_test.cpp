@@ -122,6 +122,33 @@ TEST_F(files_folders, data_rename_resolves_at_names_to_home)
     EXPECT_FALSE(data_rename(("@" + std::string(600, 'x')).c_str(), "@short"));
 }
 
+// The target is replaced in one step: a rename that fails leaves it as it
+// was, one that succeeds leaves only the new contents.
+TEST_F(files_folders, data_rename_keeps_the_target_when_the_rename_fails)
+{
+    write_file(home + "best.sldemo", "old best");
+    fs::create_directories(home + "folder/inside");
+    struct Case {
+        const char* what;
+        const char* from;
+    };
+    const Case failing[] = {
+        {"source missing", "@missing.sldemo"},
+        {"source a folder, target a file", "@folder"},
+    };
+    for (const Case& c : failing) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(data_rename(c.from, "@best.sldemo"));
+        EXPECT_EQ(read_file(home + "best.sldemo"), "old best");
+    }
+    EXPECT_TRUE(fs::is_directory(home + "folder/inside"));
+
+    write_file(home + "new.sldemo", "new best");
+    EXPECT_TRUE(data_rename("@new.sldemo", "@best.sldemo"));
+    EXPECT_EQ(read_file(home + "best.sldemo"), "new best");
+    EXPECT_FALSE(fs::exists(home + "new.sldemo"));
+}
+
 // Waits up to five seconds for a file a child process writes.
 bool wait_for(const std::string& path)
 {
