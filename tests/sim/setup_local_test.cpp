@@ -12,12 +12,10 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
-#include <sys/resource.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -425,35 +423,6 @@ TEST_F(SetupFiles, AWriteThatCannotBeMadeSaysSo)
     EXPECT_EQ(g_console, std::vector<std::string>{"Error writing setup"});
     EXPECT_EQ(read_file(home + "setups"), "in the way");
 }
-
-namespace {
-
-// Limits the size of any file this process writes, as a full disk would,
-// and puts the limit back when it goes.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        old_handler_ = signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = saved_;
-        limit.rlim_cur = bytes;
-        ok_ = setrlimit(RLIMIT_FSIZE, &limit) == 0;
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        signal(SIGXFSZ, old_handler_);
-    }
-    bool ok() const { return ok_; }
-
-private:
-    rlimit saved_{};
-    void (*old_handler_)(int) = nullptr;
-    bool ok_ = false;
-};
-
-}  // namespace
 
 // A write cut short part way through leaves the file that was there.
 TEST_F(SetupFiles, AnInterruptedWriteLeavesTheOldFileIntact)
