@@ -276,6 +276,8 @@ DataStream* stream_open(const char* name, const char* mode)
         mode++;
     if (name[0] != '@')
         return open_path(name, mode, backup).stream;
+    if (!data_name_allowed(name))
+        return nullptr;
 
     const char* relative = name + 1;
     for (int i = 0; const char* folder = search_folder(i); i++) {

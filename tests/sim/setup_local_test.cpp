@@ -415,6 +415,41 @@ TEST_F(SetupFiles, ASetupReadReachesTheLocalRiderThroughTheMechanic)
     sim_world_destroy();
 }
 
+// Setup names will come from other players: one that is absolute or climbs
+// out of the setups folder is refused by both commands, even where a file
+// is waiting at the place it points to.
+TEST_F(SetupFiles, NamesThatLeaveTheSetupsFolderAreRefused)
+{
+    const std::string outside = "roll_damping=13\n";
+    write_file(home + "escape", outside);
+    write_file(data + "escape", outside);
+    fs::create_directories(home + "setups/deeper");
+    const char* const refused[] = {"../escape", "deeper/../../escape", "/escape", "..\\escape", "..", "deeper/.."};
+    for (const char* name : refused) {
+        SCOPED_TRACE(name);
+        g_console.clear();
+        player_setup() = setup_defaults();
+        EXPECT_FALSE(setup_read_command(name, nullptr, 0.0));
+        EXPECT_EQ(g_console, std::vector<std::string>{"Error reading setup"});
+        EXPECT_NE(setup_number(player_setup(), kSetupRollDamping), 13.0);
+
+        g_console.clear();
+        EXPECT_FALSE(setup_write_command(name));
+        EXPECT_EQ(g_console, std::vector<std::string>{"Error writing setup"});
+        EXPECT_EQ(read_file(home + "escape"), outside);
+        EXPECT_EQ(read_file(data + "escape"), outside);
+    }
+    EXPECT_FALSE(fs::exists(root + "escape"));
+    EXPECT_FALSE(fs::exists(home + "setups/escape")) << "an absolute name must not land in the folder either";
+
+    // Dots inside a name are no escape.
+    g_console.clear();
+    EXPECT_TRUE(setup_write_command("mine..v2"));
+    EXPECT_TRUE(setup_read_command("mine..v2", nullptr, 0.0));
+    EXPECT_EQ(g_console, (std::vector<std::string>{"Setup written", "Setup updated"}));
+    EXPECT_TRUE(fs::exists(home + "setups/mine..v2"));
+}
+
 TEST_F(SetupFiles, AWriteThatCannotBeMadeSaysSo)
 {
     // "setups" is a file, so no setup can be written under it.
