@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -49,7 +50,7 @@ int64_t size_of(FILE* file)
     return size;
 }
 
-bool read_members(FILE* file, std::vector<ArchiveMember>& members)
+bool read_members(FILE* file, std::vector<ArchiveMember>& members, std::vector<std::string>* cut_off)
 {
     int64_t file_size = size_of(file);
     if (file_size < 0)
@@ -76,26 +77,38 @@ bool read_members(FILE* file, std::vector<ArchiveMember>& members)
             return false;
         members.push_back(ArchiveMember{collapse_slashes(name, name_length), 0, int32_t(size)});
     }
-    // Sizes are trusted only as far as the file reaches.
+    // Sizes are trusted only as far as the file reaches. Members lie one
+    // after the other, so once one runs past the end every later one does
+    // too: the good ones are a prefix.
     int64_t offset = header_size;
-    for (ArchiveMember& member : members) {
+    size_t fit = 0;
+    for (; fit < members.size(); fit++) {
+        ArchiveMember& member = members[fit];
         if (offset + member.size > file_size || offset + member.size > INT32_MAX)
-            return false;
+            break;
         member.offset = int32_t(offset);
         offset += member.size;
     }
+    if (cut_off)
+        for (size_t i = fit; i < members.size(); i++)
+            cut_off->push_back(std::move(members[i].name));
+    members.resize(fit);
     return true;
 }
 
 }  // namespace
 
-bool archive_read_header(FILE* file, std::vector<ArchiveMember>& members)
+bool archive_read_header(FILE* file, std::vector<ArchiveMember>& members, std::vector<std::string>* cut_off)
 {
     members.clear();
+    if (cut_off)
+        cut_off->clear();
     if (!file)
         return false;
-    if (read_members(file, members))
+    if (read_members(file, members, cut_off))
         return true;
     members.clear();
+    if (cut_off)
+        cut_off->clear();
     return false;
 }

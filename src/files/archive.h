@@ -23,7 +23,10 @@ struct ArchiveMember {
 // Reads the header of the archive in `file`, which must be at its start.
 // A header is malformed, and gives false with no members, when a line lacks
 // its line feed (too long, a NUL byte, or the file ends first), a size does
-// not parse or is negative, the separator after the size is not a blank,
-// a name is empty, or a member would run past the end of the file or past
-// 2 GiB.
-bool archive_read_header(FILE* file, std::vector<ArchiveMember>& members);
+// not parse or is negative, the separator after the size is not a blank or
+// a name is empty. Members that would run past the end of the file or past
+// 2 GiB (an archive cut short by a failed copy or download) are left out of
+// `members` and their names go to `cut_off` when it is given; the members
+// before them are good and are kept.
+bool archive_read_header(FILE* file, std::vector<ArchiveMember>& members,
+                         std::vector<std::string>* cut_off = nullptr);

@@ -128,8 +128,22 @@ bool ends_with_saf(const char* name)
     return length > 4 && file_name_compare(name + length - 4, ".saf") == 0;
 }
 
-// Adds a row per member of the archive at `path`; a malformed header adds
-// none. False when memory ran out.
+// One line for an archive that ends before its last members do, naming
+// them, so that a player whose download broke off can tell which files are
+// missing. A long list is cut after the first few names.
+void log_cut_off(const char* path, const std::vector<std::string>& names)
+{
+    constexpr size_t kNamed = 8;
+    std::string list;
+    for (size_t i = 0; i < names.size() && i < kNamed; i++)
+        list.append(i ? ", " : "").append(names[i]);
+    if (names.size() > kNamed)
+        list += ", and " + std::to_string(names.size() - kNamed) + " more";
+    koru_log("Archive %s ends early; left out: %s\n", path, list.c_str());
+}
+
+// Adds a row per member of the archive at `path` that the file holds whole;
+// a malformed header adds none. False when memory ran out.
 bool add_archive(const char* path, int rank)
 {
     tick();
@@ -137,10 +151,13 @@ bool add_archive(const char* path, int rank)
     if (!file)
         return true;
     std::vector<ArchiveMember> members;
-    bool good = archive_read_header(file, members);
+    std::vector<std::string> cut_off;
+    bool good = archive_read_header(file, members, &cut_off);
     fclose(file);
     if (!good)
         return true;
+    if (!cut_off.empty())
+        log_cut_off(path, cut_off);
     for (const ArchiveMember& member : members) {
         char* name = copy_string(member.name.c_str(), member.name.size());
         if (!add_row(name, path, name, member.offset, member.size, rank))

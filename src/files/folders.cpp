@@ -80,9 +80,33 @@ void build_folders()
         g_folders.folders[g_folders.count++] = *data;
 }
 
+bool is_separator(char c)
+{
+    return c == '/' || c == '\\';
+}
+
+// Whether `relative` names something inside the folder it is joined to.
+bool stays_inside(const char* relative)
+{
+    if (is_separator(relative[0]))
+        return false;
+    for (const char* part = relative;;) {
+        const char* end = part;
+        while (*end && !is_separator(*end))
+            end++;
+        if (end - part == 2 && part[0] == '.' && part[1] == '.')
+            return false;
+        if (!*end)
+            return true;
+        part = end + 1;
+    }
+}
+
 // Resolves an '@' name to the rank-0 folder; other names pass unchanged.
 bool resolve_name(const char* name, std::string& path)
 {
+    if (!data_name_allowed(name))
+        return false;
     if (name[0] == '@') {
         const char* folder = search_folder(0);
         if (!folder)
@@ -95,6 +119,16 @@ bool resolve_name(const char* name, std::string& path)
 }
 
 }  // namespace
+
+bool data_name_allowed(const char* name)
+{
+    if (!name)
+        return false;
+    if (name[0] != '@' || stays_inside(name + 1))
+        return true;
+    koru_log("Refused data name '%.512s': it leads outside the data folders\n", name);
+    return false;
+}
 
 const char* search_folder(int i)
 {
@@ -147,7 +181,8 @@ bool data_rename(const char* from, const char* to)
     std::string from_path, to_path;
     if (!resolve_name(from, from_path) || !resolve_name(to, to_path))
         return false;
-    remove(to_path.c_str());
+    // rename replaces an existing target atomically; deleting it first
+    // would lose it whenever the rename then failed.
     return rename(from_path.c_str(), to_path.c_str()) == 0;
 }
 

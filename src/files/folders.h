@@ -33,10 +33,20 @@ std::optional<std::string> path_join(const char* first, const char* second);
 // exist, and any that cannot be made, are passed over silently.
 void make_folders(const char* path);
 
+// Whether a name may be used. A name beginning with '@' is joined to a
+// search folder and must stay inside it: the part after the '@' may not
+// start with a slash or a backslash nor hold a ".." component, with both
+// kinds of slash separating components (path_join turns backslashes into
+// slashes). Such names will come from servers and other players, so a
+// refused one is logged in one line. Names without '@' are paths the player
+// gave and pass. Null does not.
+bool data_name_allowed(const char* name);
+
 // Renames a file. A name beginning with '@' means the same name in the
-// rank-0 folder (the home folder when there is one). Any existing target is
-// deleted first. False when a name is too long (over 511 characters once
-// resolved) or the rename fails.
+// rank-0 folder (the home folder when there is one). An existing target is
+// replaced in one step, so a rename that fails leaves it as it was. False
+// when a name is refused (data_name_allowed), too long (over 511 characters
+// once resolved) or the rename fails.
 bool data_rename(const char* from, const char* to);
 
 // Makes the home folder and asks the desktop (xdg-open) to show it. Never

@@ -62,15 +62,19 @@ bool exists(const char* path)
     return lstat(path, &info) == 0;
 }
 
-// Copies `path` to the first free "<path>.~N~". True when there was nothing
-// to keep or the whole file was copied.
-bool make_numbered_backup(const char* path)
+enum class Backup {
+    none_needed,  // no file to keep
+    made,         // the whole file was copied to `backup`
+    failed,       // the file is there but no complete copy could be made
+};
+
+// Copies `path` to the first free "<path>.~N~", naming the copy in `backup`.
+Backup make_numbered_backup(const char* path, std::string& backup)
 {
     if (strlen(path) > kBackupPathLimit)
-        return false;
+        return Backup::failed;
     if (!exists(path))
-        return true;
-    std::string backup;
+        return Backup::none_needed;
     int n = 1;
     for (; n <= kBackupLimit; n++) {
         char name[kBackupPathLimit + 16];
@@ -81,11 +85,11 @@ bool make_numbered_backup(const char* path)
         }
     }
     if (n > kBackupLimit)
-        return false;
+        return Backup::failed;
 
     FILE* source = fopen(path, "rb");
     if (!source)
-        return false;
+        return Backup::failed;
     FILE* copy = fopen(backup.c_str(), "wbx");
     void* chunk = mem_alloc(kCopyChunk);
     bool complete = false;
@@ -109,19 +113,37 @@ bool make_numbered_backup(const char* path)
         if (!complete)
             remove(backup.c_str());
     }
-    return complete;
+    return complete ? Backup::made : Backup::failed;
 }
 
-DataStream* open_path(const char* path, const char* mode, bool backup)
+// What an open of one path came to. `final` failures end the search through
+// the folders: the path held the file the caller meant.
+struct PathOpen {
+    DataStream* stream;
+    bool final;
+};
+
+PathOpen open_path(const char* path, const char* mode, bool backup)
 {
     size_t path_length = strlen(path);
     if (is_write_mode(mode)) {
         if (path_length < kPathLimit)
             make_folders(path);
-        if (backup && !make_numbered_backup(path))
-            return nullptr;
+        Backup kept = Backup::none_needed;
+        std::string backup_path;
+        if (backup)
+            kept = make_numbered_backup(path, backup_path);
+        // A file that could not be kept must not be written over, nor the
+        // write go to another folder: that would report success while the
+        // file that counts is unchanged.
+        if (kept == Backup::failed)
+            return {nullptr, true};
         FILE* file = fopen(path, mode);
-        return file ? stream_attach(file, 0, -1, 0, false, false) : nullptr;
+        if (!file && kept == Backup::made) {
+            remove(backup_path.c_str());
+            return {nullptr, true};
+        }
+        return {file ? stream_attach(file, 0, -1, 0, false, false) : nullptr, false};
     }
     std::string candidate;
     for (const Variant& variant : kVariants) {
@@ -140,9 +162,9 @@ DataStream* open_path(const char* path, const char* mode, bool backup)
             fclose(file);
             continue;
         }
-        return stream_attach(file, 0, -1, file_size(file), variant.compressed, variant.scrambled);
+        return {stream_attach(file, 0, -1, file_size(file), variant.compressed, variant.scrambled), false};
     }
-    return nullptr;
+    return {nullptr, false};
 }
 
 // The best index row for a logical name: lowest source rank, and on a tie the
@@ -253,15 +275,18 @@ DataStream* stream_open(const char* name, const char* mode)
     if (backup)
         mode++;
     if (name[0] != '@')
-        return open_path(name, mode, backup);
+        return open_path(name, mode, backup).stream;
+    if (!data_name_allowed(name))
+        return nullptr;
 
     const char* relative = name + 1;
     for (int i = 0; const char* folder = search_folder(i); i++) {
         std::string path = std::string(folder) + relative;
         if (path.size() > kLogicalPathLimit)
             continue;
-        if (DataStream* s = open_path(path.c_str(), mode, backup))
-            return s;
+        PathOpen opened = open_path(path.c_str(), mode, backup);
+        if (opened.stream || opened.final)
+            return opened.stream;
     }
     if (is_write_mode(mode))
         return nullptr;

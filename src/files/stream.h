@@ -16,7 +16,9 @@ struct DataStream;
 // loose files, and to an '@' name in the home folder first (making folders
 // as needed). A mode starting with '~' first keeps the old file as the next
 // free "<path>.~N~" (N from 1 to 9999); if that copy cannot be made the open
-// fails and the old file is untouched. Null on any failure.
+// fails, without trying another folder, and the old file is untouched. An
+// '@' name that would reach outside its folder is refused (folders.h,
+// data_name_allowed). Null on any failure.
 DataStream* stream_open(const char* name, const char* mode);
 // Ends decoding, closes the file and frees the stream. False when closing
 // the file reported an error (a write that never reached the disk). A null

@@ -17,14 +17,6 @@ bool same_pixel(const uint8_t* a, const uint8_t* b)
     return memcmp(a, b, 4) == 0;
 }
 
-// Skips a run of separator lines: thick lines count as one.
-int skip_separators(const std::vector<bool>& separator, int at)
-{
-    while (at < int(separator.size()) && separator[size_t(at)])
-        ++at;
-    return at;
-}
-
 int next_separator(const std::vector<bool>& separator, int at)
 {
     while (at < int(separator.size()) && !separator[size_t(at)])
@@ -54,15 +46,20 @@ FontCells font_cut(uint8_t* rgba, int width, int height, std::string_view charac
         for (size_t y = 0; y < h; ++y)
             row_is_separator[y] = same_pixel(rgba + y * w * 4, separator_colour);
 
-    int top = skip_separators(row_is_separator, 0);
+    // Every cell starts one past the separator before it, so two adjacent
+    // separator lines hold an empty cell between them: an artist leaves a
+    // gap to skip a character, and merging the lines would shift every
+    // later glyph onto the wrong character. Column 0 and row 0 are always
+    // separators, except that an image one pixel high is its own band.
+    int top = height > 1 ? 1 : 0;
     int bottom = next_separator(row_is_separator, top);
-    int column = skip_separators(column_is_separator, 0);
+    int column = 1;
     for (char c : characters) {
         // A band out of columns: the next band of rows, from the left.
         while (column >= width && top < height) {
-            top = skip_separators(row_is_separator, bottom);
+            top = bottom + 1;
             bottom = next_separator(row_is_separator, top);
-            column = skip_separators(column_is_separator, 0);
+            column = 1;
         }
         if (top >= height || column >= width)
             break;
@@ -74,10 +71,11 @@ FontCells font_cut(uint8_t* rgba, int width, int height, std::string_view charac
         cells.rects[byte][1] = float(top) / float(height);
         cells.rects[byte][2] = float(right) / float(width);
         cells.rects[byte][3] = float(bottom) / float(height);
-        cells.advances[byte] = float(cell.width) / float(cell.height);
+        // An empty band has no height to measure by: its cells take no room.
+        cells.advances[byte] = cell.height > 0 ? float(cell.width) / float(cell.height) : 0.0f;
         cells.present[byte] = true;
         ++cells.cell_count;
-        column = skip_separators(column_is_separator, right);
+        column = right + 1;
     }
     if (characters.find('-') != std::string_view::npos)
         cells.advances[uint8_t(' ')] = cells.advances[uint8_t('-')];

@@ -39,7 +39,9 @@ struct FontCells {
 // Cuts the image (`width` x `height` RGBA, rows top to bottom) for the
 // characters in cell order, and turns every separator pixel into
 // transparent white so that it never bleeds into a glyph when filtered.
-// Runs of adjacent separator lines count as one line. The blank (byte 32)
+// Each cell starts one past the separator before it, so two adjacent
+// separator lines enclose an empty cell (no width, or in a band of rows no
+// height, and advance 0) that still takes its character. The blank (byte 32)
 // gets the advance of "-" when "-" is in the list. An image one pixel high
 // is a single band whose row is the glyph row (its separator columns are
 // still cleared). Null pixels or an empty size give no cells.

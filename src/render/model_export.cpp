@@ -10,8 +10,8 @@ namespace {
 // failed fprintf also sets it, so one test covers them all.
 void write_count(FILE* out, size_t count)
 {
-    // The ray tracer reads "count, item, item": no comma when the list is empty.
-    std::fprintf(out, "\t\t%zu%s\n", count, count ? "," : "");
+    // The count stands alone on its line; the commas go between the items.
+    std::fprintf(out, "\t\t%zu\n", count);
 }
 
 const char* separator(size_t i, size_t count)

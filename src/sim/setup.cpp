@@ -685,11 +685,19 @@ namespace {
 
 constexpr char kSetupFolder[] = "setups/";
 
+// Setup names come from the console now and from other players later. The
+// name is checked as a data name of its own, so that an absolute one is
+// refused like a ".." rather than quietly landing under the setups folder.
+bool setup_name_allowed(const char* name)
+{
+    return name && data_name_allowed((std::string("@") + name).c_str());
+}
+
 }  // namespace
 
 bool setup_read_file(BikeSetup& setup, const char* name)
 {
-    if (!name)
+    if (!setup_name_allowed(name))
         return false;
     std::string data_name = std::string("@") + kSetupFolder + name;
     char* text = file_to_string(data_name.c_str());
@@ -703,7 +711,7 @@ bool setup_read_file(BikeSetup& setup, const char* name)
 bool setup_write_file(const BikeSetup& setup, const char* name)
 {
     const char* home = search_folder(0);
-    if (!home || !name)
+    if (!home || !setup_name_allowed(name))
         return false;
     std::optional<std::string> path = path_join(home, (std::string(kSetupFolder) + name).c_str());
     if (!path)

@@ -273,7 +273,8 @@ SetupMechanic& player_mechanic();
 
 // Reads the setup file "@setups/<name>" (from the home folder, the data
 // folder or the archives) line by line into `setup`. False when it cannot
-// be opened.
+// be opened. Reading and writing both refuse, with the file layer's log
+// line, a name that is absolute or holds a ".." component.
 bool setup_read_file(BikeSetup& setup, const char* name);
 // Writes the setup to "@setups/<name>" in the home folder, making the folder
 // when needed. The text goes to a new file beside the target, is flushed to

@@ -78,6 +78,45 @@ const NumberKey kTreadKeys[] = {
 
 constexpr char kDefaultRoostTexture[] = "@roost.png";
 
+// The size keys and their limits (terrain_files.h). The work behind them
+// grows with their square: a dig visits every height sample within its
+// radius (about 3,200 at 16 ft on the stock 0.5 ft grid), roost and
+// treadmarks are drawn over their whole area. Each limit is four times or
+// more the default and several times what the stock surfaces use.
+struct SizeLimit {
+    int slot;
+    float limit;
+    const char* name;
+};
+
+const SizeLimit kErodeSizeLimits[] = {
+    {kErodeRadius, kMaxErodeRadius, "erode_radius"},                // default 4 ft
+    {kErodeInnerRadius, kMaxErodeRadius, "erode_inner_radius"},     // default 2 ft
+    {kErodeDisplacement, kMaxErodeDisplacement, "erode_displacement"},  // default 2 ft
+};
+const SizeLimit kRoostSizeLimits[] = {
+    {kRoostSize, kMaxRoostSize, "size"},  // default 0.25 ft
+    {kRoostGrow, kMaxRoostGrow, "grow"},  // default 4 ft a second
+};
+const SizeLimit kTreadSizeLimits[] = {
+    {kTreadSize, kMaxTreadSize, "tread size"},  // default 8
+};
+
+// Holds values[slot] to its limit when `limits` has one for the slot,
+// warning with the value and the limit. Not-a-number is left alone: every
+// comparison with it fails, so it digs and draws nothing.
+template <size_t N>
+void limit_size(const SizeLimit (&limits)[N], int slot, float* values)
+{
+    for (const SizeLimit& size : limits) {
+        if (size.slot != slot || !(values[slot] > size.limit))
+            continue;
+        terrain_post("tileinfo warning: %s %g is too large, using %g\n", size.name, double(values[slot]),
+                     double(size.limit));
+        values[slot] = size.limit;
+    }
+}
+
 bool is_fade(int slot)
 {
     return slot >= kRoostFadeR && slot <= kRoostFadeA;
@@ -193,7 +232,8 @@ void for_each_word(const char* text, Take take)
 
 // A number key's value from the text after the '='. A failed read leaves
 // the value as it was and warns with the key's name.
-void read_number(const NumberKey& key, const char* word, float* values)
+template <size_t N>
+void read_number(const NumberKey& key, const char* word, float* values, const SizeLimit (&limits)[N])
 {
     float value = 0.0f;
     if (sscanf(word + strlen(key.prefix), "%f", &value) != 1) {
@@ -201,6 +241,7 @@ void read_number(const NumberKey& key, const char* word, float* values)
         return;
     }
     values[key.slot] = is_fade(key.slot) ? value / kTicsPerSecond : value;
+    limit_size(limits, key.slot, values);
 }
 
 void read_roost(const char* argument, RoostKind& kind)
@@ -212,7 +253,7 @@ void read_roost(const char* argument, RoostKind& kind)
         }
         for (const NumberKey& key : kRoostKeys) {
             if (starts_with(word, key.prefix)) {
-                read_number(key, word, kind.values);
+                read_number(key, word, kind.values, kRoostSizeLimits);
                 return;
             }
         }
@@ -234,7 +275,7 @@ void read_treadmark(const char* argument, TreadmarkKind& kind)
         }
         for (const NumberKey& key : kTreadKeys) {
             if (starts_with(word, key.prefix)) {
-                read_number(key, word, kind.values);
+                read_number(key, word, kind.values, kTreadSizeLimits);
                 return;
             }
         }
@@ -380,10 +421,12 @@ bool take_tileinfo_line(char* line, SurfaceList& list, Pending& p)
         for (int k = 0; k < kErodeKeyCount; k++) {
             if (strcmp(keyword, kErodeKeywords[k]) == 0) {
                 float value = 0.0f;
-                if (sscanf(argument, "%f", &value) != 1)
+                if (sscanf(argument, "%f", &value) != 1) {
                     terrain_post("tileinfo warning: bad %s\n", kErodeKeywords[k]);
-                else
+                } else {
                     p.type.erode[k] = value;
+                    limit_size(kErodeSizeLimits, k, p.type.erode);
+                }
                 return true;
             }
         }

@@ -56,6 +56,16 @@ void surface_type_defaults(SurfaceType& type);
 void roost_kind_defaults(RoostKind& kind);
 void treadmark_kind_defaults(TreadmarkKind& kind);
 
+// Largest values "tileinfo" may give the keys that set how big something
+// is; a larger value (infinity included) is lowered to the limit with a
+// warning. Tracks come from servers, and a dig visits every sample within
+// its radius, so an unbounded radius could stall every frame.
+constexpr float kMaxErodeRadius = 16.0f;        // erode_radius, erode_inner_radius (feet)
+constexpr float kMaxErodeDisplacement = 16.0f;  // erode_displacement (feet)
+constexpr float kMaxRoostSize = 4.0f;           // roost size= (feet)
+constexpr float kMaxRoostGrow = 32.0f;          // roost grow= (feet a second)
+constexpr float kMaxTreadSize = 32.0f;          // treadmark size=
+
 // Appends the types a "tileinfo" stream defines, warning through
 // terrain_post about every bad or excess entry. Never fails.
 void tileinfo_read(DataStream* stream, SurfaceList& list);

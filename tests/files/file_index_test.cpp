@@ -5,7 +5,10 @@
 #include "files/file_index.h"
 #include "files/folders.h"
 #include "files/stream.h"
+#include "platform/log.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -129,7 +132,6 @@ TEST_F(files_index, a_malformed_header_drops_only_its_own_archive)
         {"line too long", "3 " + long_name + "\n-\nabc"},
         {"size does not parse", "x bad.txt\n-\nabc"},
         {"negative size", "-3 bad.txt\n-\nabc"},
-        {"size past the end of the file", "3 bad.txt\n4 worse.txt\n-\nabcdef"},
         {"size past 2 GiB", "3000000000 bad.txt\n-\nabc"},
         {"no separator", "3bad.txt\n-\nabc"},
         {"empty name", "3 \n-\nabc"},
@@ -154,6 +156,75 @@ TEST_F(files_index, a_malformed_header_drops_only_its_own_archive)
             }
         }
     }
+}
+
+// An archive whose copy or download broke off: the members the file still
+// holds whole are kept, the ones it ends inside or before are left out and
+// named in one log line, and other archives are not touched.
+TEST_F(files_index, an_archive_cut_short_keeps_the_members_that_fit)
+{
+    const std::vector<std::pair<std::string, std::string>> members = {
+        {"a.txt", "one"}, {"b//c.txt", "two"}, {"empty.txt", ""}, {"d.txt", "three"}, {"e.txt", "four"}};
+    const std::string whole = make_archive(members);
+    struct Case {
+        const char* what;
+        size_t cut;  // bytes missing from the end
+        std::vector<std::string> kept;
+        const char* left_out;  // the log line's list, or null for no line
+    };
+    const Case cases[] = {
+        {"whole", 0, {"a.txt", "b/c.txt", "empty.txt", "d.txt", "e.txt"}, nullptr},
+        {"inside the last member", 1, {"a.txt", "b/c.txt", "empty.txt", "d.txt"}, "e.txt"},
+        {"right after the one before", 4, {"a.txt", "b/c.txt", "empty.txt", "d.txt"}, "e.txt"},
+        {"inside an earlier member", 6, {"a.txt", "b/c.txt", "empty.txt"}, "d.txt, e.txt"},
+        // An empty member that ends exactly at the end of the file fits.
+        {"right after an empty member", 9, {"a.txt", "b/c.txt", "empty.txt"}, "d.txt, e.txt"},
+        {"inside the first member", 14, {}, "a.txt, b/c.txt, empty.txt, d.txt, e.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        search_folders_reset();
+        koru_log_restart();
+        std::remove(log_path.c_str());
+        write_file(data + "bbbb.saf", whole.substr(0, whole.size() - c.cut));
+        write_file(data + "cccc.saf", make_archive({{"other.txt", "fine"}}));
+        file_index_build();
+        for (const auto& [name, contents] : members) {
+            std::string clean = name == "b//c.txt" ? "b/c.txt" : name;
+            bool kept = std::find(c.kept.begin(), c.kept.end(), clean) != c.kept.end();
+            EXPECT_EQ(file_index_exists(clean.c_str()), kept) << clean;
+            EXPECT_EQ(read_data(("@" + clean).c_str()), kept ? std::optional<std::string>(contents) : std::nullopt)
+                << clean;
+        }
+        EXPECT_EQ(read_data("@other.txt"), "fine");
+        const std::string log = log_text();
+        const std::string line = "Archive " + data + "bbbb.saf ends early; left out: ";
+        size_t at = log.find(line);
+        if (!c.left_out) {
+            EXPECT_EQ(at, std::string::npos) << log;
+            continue;
+        }
+        ASSERT_NE(at, std::string::npos) << log;
+        EXPECT_EQ(log.substr(at + line.size(), log.find('\n', at) - at - line.size()), c.left_out);
+        EXPECT_EQ(log.find("ends early", log.find('\n', at)), std::string::npos) << "one line: " << log;
+    }
+}
+
+TEST_F(files_index, a_long_list_of_left_out_members_is_cut_in_its_log_line)
+{
+    std::vector<std::pair<std::string, std::string>> members;
+    for (int i = 0; i < 11; i++)
+        members.emplace_back("m" + std::to_string(i), "xy");
+    std::string archive = make_archive(members);
+    archive.resize(archive.size() - 2 * 10);  // only m0 survives
+    write_file(data + "zzzz.saf", archive);
+    file_index_build();
+    EXPECT_EQ(read_data("@m0"), "xy");
+    EXPECT_FALSE(file_index_exists("m1"));
+    EXPECT_NE(log_text().find("] Archive " + data + "zzzz.saf ends early; left out: m1, m2, m3, m4, m5, m6, m7, m8, "
+                              "and 2 more\n"),
+              std::string::npos)
+        << log_text();
 }
 
 TEST_F(files_index, header_sizes_may_carry_blanks_and_a_plus_sign)

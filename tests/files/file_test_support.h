@@ -9,6 +9,7 @@
 
 #include <optional>
 #include <string>
+#include <sys/resource.h>
 #include <utility>
 #include <vector>
 
@@ -51,3 +52,20 @@ std::string deflate_raw(const std::string& plain);
 std::string scrambled_of(const std::string& plain, uint64_t key = 0x1234567890ABCDEFull);
 // `size` bytes of varied, compressible text.
 std::string sample_text(size_t size, unsigned seed = 1);
+
+// Limits the size of any file this process writes, as a full disk would
+// (writes past it fail with EFBIG instead of raising SIGXFSZ), and puts the
+// limit back when it goes.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    bool ok() const { return ok_; }
+
+private:
+    rlimit saved_{};
+    void (*old_handler_)(int) = nullptr;
+    bool ok_ = false;
+};

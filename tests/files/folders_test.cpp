@@ -3,8 +3,11 @@
 #include "file_test_support.h"
 
 #include "files/folders.h"
+#include "files/stream.h"
+#include "platform/log.h"
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <pwd.h>
 #include <thread>
@@ -120,6 +123,93 @@ TEST_F(files_folders, data_rename_resolves_at_names_to_home)
     EXPECT_EQ(read_file(root + "moved"), "A");
     EXPECT_FALSE(data_rename("@demos/missing", "@demos/other"));
     EXPECT_FALSE(data_rename(("@" + std::string(600, 'x')).c_str(), "@short"));
+}
+
+// The target is replaced in one step: a rename that fails leaves it as it
+// was, one that succeeds leaves only the new contents.
+TEST_F(files_folders, data_rename_keeps_the_target_when_the_rename_fails)
+{
+    write_file(home + "best.sldemo", "old best");
+    fs::create_directories(home + "folder/inside");
+    struct Case {
+        const char* what;
+        const char* from;
+    };
+    const Case failing[] = {
+        {"source missing", "@missing.sldemo"},
+        {"source a folder, target a file", "@folder"},
+    };
+    for (const Case& c : failing) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(data_rename(c.from, "@best.sldemo"));
+        EXPECT_EQ(read_file(home + "best.sldemo"), "old best");
+    }
+    EXPECT_TRUE(fs::is_directory(home + "folder/inside"));
+
+    write_file(home + "new.sldemo", "new best");
+    EXPECT_TRUE(data_rename("@new.sldemo", "@best.sldemo"));
+    EXPECT_EQ(read_file(home + "best.sldemo"), "new best");
+    EXPECT_FALSE(fs::exists(home + "new.sldemo"));
+}
+
+// '@' names that would lead out of the folders they are joined to are
+// refused by every operation, with one log line each; names that merely
+// hold dots are ordinary names.
+TEST_F(files_folders, at_names_may_not_leave_their_folders)
+{
+    // Real files where each escape would land, so that only the refusal
+    // keeps them from being read or replaced.
+    write_file(root + "x", "outside the data folder");
+    write_file(root + "xdg/x", "outside the home folder");
+    fs::create_directories(data + "a/b");
+    fs::create_directories(home + "a/b");
+    const char* const refused[] = {
+        "@../x", "@a/../../x", "@a/b/../../../x", "@/etc/passwd", "@//etc/passwd", "@a/..", "@..",
+        "@..\\x", "@a\\..\\..\\x", "@\\etc\\passwd", "@a/..\\..\\x",
+    };
+    for (const char* name : refused) {
+        SCOPED_TRACE(name);
+        koru_log_restart();
+        std::remove(log_path.c_str());
+        EXPECT_EQ(stream_open(name, "rb"), nullptr);
+        EXPECT_EQ(stream_open(name, "wb"), nullptr);
+        EXPECT_EQ(stream_open(name, "~wb"), nullptr);
+        EXPECT_EQ(file_to_string(name), nullptr);
+        write_file(home + "ok", "ok");
+        EXPECT_FALSE(data_rename("@ok", name));
+        EXPECT_FALSE(data_rename(name, "@ok"));
+        EXPECT_EQ(read_file(home + "ok"), "ok");
+        const std::string line = std::string("] Refused data name '") + name + "': it leads outside the data folders\n";
+        const std::string log = log_text();
+        EXPECT_NE(log.find(line), std::string::npos) << log;
+        EXPECT_FALSE(data_name_allowed(name));
+    }
+    EXPECT_EQ(read_file(root + "x"), "outside the data folder");
+    EXPECT_EQ(read_file(root + "xdg/x"), "outside the home folder");
+    EXPECT_FALSE(fs::exists(root + "etc"));
+
+    // Dots inside a name, or a lone "." component, stay inside.
+    koru_log_restart();
+    std::remove(log_path.c_str());
+    const char* const allowed[] = {"@a..b", "@x/..y", "@..z", "@z..", "@a/.../b", "@a/./c", "@a/b/c..", "@x\\..y"};
+    for (const char* name : allowed) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(data_name_allowed(name));
+        DataStream* stream = stream_open(name, "wb");
+        ASSERT_NE(stream, nullptr);
+        stream_puts(stream, name);
+        stream_close(stream);
+        EXPECT_EQ(read_data(name), name);
+        EXPECT_EQ(read_file(home + (name + 1)), name);
+        EXPECT_TRUE(data_rename(name, "@renamed"));
+        EXPECT_EQ(read_file(home + "renamed"), name);
+    }
+    EXPECT_EQ(log_text().find("Refused"), std::string::npos) << log_text();
+
+    // Plain paths are the player's own and are not checked.
+    EXPECT_TRUE(data_name_allowed((data + "../x").c_str()));
+    EXPECT_EQ(read_data((data + "../x").c_str()), "outside the data folder");
+    EXPECT_FALSE(data_name_allowed(nullptr));
 }
 
 // Waits up to five seconds for a file a child process writes.

@@ -7,6 +7,8 @@
 #include "files/stream.h"
 
 #include <filesystem>
+#include <iterator>
+#include <optional>
 #include <sys/stat.h>
 
 namespace {
@@ -206,6 +208,62 @@ TEST_F(files_stream, no_free_backup_name_fails_the_open_and_keeps_the_file)
     stream_close(stream);
     EXPECT_EQ(read_file(path + ".~9999~"), "precious");
     EXPECT_EQ(read_file(path), "");
+}
+
+// A '~' write to an '@' name whose old file cannot be kept fails outright:
+// it must neither write over the file nor land in the data folder, where the
+// home folder's file would still hide it.
+TEST_F(files_stream, a_backup_that_cannot_be_made_fails_the_open_in_every_folder)
+{
+    const std::string old_text = sample_text(5000, 4);
+    struct Case {
+        const char* what;
+        bool fill_names;       // all 9,999 backup names already taken
+        rlim_t size_limit;     // the copy is cut short, as on a full disk; 0 for none
+    };
+    const Case cases[] = {
+        {"every backup name taken", true, 0},
+        {"the copy cut short", false, 1000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(home);
+        fs::remove_all(data);
+        fs::create_directories(data);
+        write_file(home + "settings", old_text);
+        if (c.fill_names) {
+            for (int n = 1; n <= 9999; n++) {
+                FILE* file = fopen((home + "settings.~" + std::to_string(n) + "~").c_str(), "wb");
+                ASSERT_NE(file, nullptr);
+                fclose(file);
+            }
+        }
+        const size_t files_before = size_t(std::distance(fs::directory_iterator(home), fs::directory_iterator()));
+        {
+            std::optional<FileSizeLimit> limit;
+            if (c.size_limit) {
+                limit.emplace(c.size_limit);
+                ASSERT_TRUE(limit->ok());
+            }
+            DataStream* stream = stream_open("@settings", "~w");
+            EXPECT_EQ(stream, nullptr);
+            stream_close(stream);
+        }
+        EXPECT_EQ(read_file(home + "settings"), old_text);
+        EXPECT_FALSE(fs::exists(data + "settings")) << "the write went to the data folder instead";
+        EXPECT_EQ(size_t(std::distance(fs::directory_iterator(home), fs::directory_iterator())), files_before)
+            << "a partial backup was left behind";
+    }
+
+    // With room for the copy the same open keeps the old file and writes.
+    fs::remove_all(home);
+    write_file(home + "settings", old_text);
+    DataStream* stream = stream_open("@settings", "~w");
+    ASSERT_NE(stream, nullptr);
+    stream_puts(stream, "new");
+    stream_close(stream);
+    EXPECT_EQ(read_file(home + "settings.~1~"), old_text);
+    EXPECT_EQ(read_file(home + "settings"), "new");
 }
 
 TEST_F(files_stream, file_to_string_refuses_16_mib)

@@ -64,9 +64,9 @@ Rgba font_image(int width, int height, std::vector<int> columns, std::vector<int
 
 TEST(FontCut, CellsFollowTheSeparatorsBandByBand)
 {
-    // Columns 0, 3 and the double line 4-5, 9; rows 0 and 3: two bands of
-    // two cells, 2 and 3 pixels wide, 2 high.
-    const std::vector<int> columns = {3, 4, 8}, rows = {3};
+    // Columns 0, 3 and 8; rows 0 and 3: two bands of two cells, 2 and 4
+    // pixels wide, 2 high.
+    const std::vector<int> columns = {3, 8}, rows = {3};
     Rgba image = font_image(9, 6, columns, rows);
     const Rgba before = image;
     const FontCells cells = font_cut(image.bytes.data(), 9, 6, "AB-DE");
@@ -76,7 +76,7 @@ TEST(FontCut, CellsFollowTheSeparatorsBandByBand)
         GlyphCell cell;
     };
     const Expected expected[] = {
-        {'A', {1, 1, 2, 2}}, {'B', {5, 1, 3, 2}}, {'-', {1, 4, 2, 2}}, {'D', {5, 4, 3, 2}}};
+        {'A', {1, 1, 2, 2}}, {'B', {4, 1, 4, 2}}, {'-', {1, 4, 2, 2}}, {'D', {4, 4, 4, 2}}};
     for (const Expected& e : expected) {
         SCOPED_TRACE(e.c);
         const uint8_t b = uint8_t(e.c);
@@ -102,7 +102,55 @@ TEST(FontCut, CellsFollowTheSeparatorsBandByBand)
     // Separator rows and columns turned transparent white, ink untouched.
     for (int y = 0; y < 6; ++y) {
         for (int x = 0; x < 9; ++x) {
-            const bool line = y == 0 || y == 3 || x == 0 || x == 3 || x == 4 || x == 8;
+            const bool line = y == 0 || y == 3 || x == 0 || x == 3 || x == 8;
+            EXPECT_EQ(image.at(x, y), line ? kCleared : before.at(x, y)) << x << ", " << y;
+        }
+    }
+}
+
+// Two separator lines side by side enclose one empty cell, which still
+// takes its character, so the glyphs after it stay on their own
+// characters. The same holds for rows (an empty band) and for a separator
+// right after the left edge.
+TEST(FontCut, AdjacentSeparatorLinesHoldOneEmptyCellPerGap)
+{
+    // Columns 0, 1, 4, 5 (none at the right edge); rows 0, 3, 4 (none at
+    // the bottom).
+    const std::vector<int> columns = {1, 4, 5}, rows = {3, 4};
+    Rgba image = font_image(8, 7, columns, rows);
+    const Rgba before = image;
+    const std::string characters = "ABCDEFGHIJKLMN";
+    const FontCells cells = font_cut(image.bytes.data(), 8, 7, characters);
+
+    // Per band the cells start at columns 1, 2, 5 and 6 and are 0, 2, 0
+    // and 2 wide; the bands start at rows 1, 4 and 5 and are 2, 0 and 2
+    // high.
+    const int xs[] = {1, 2, 5, 6}, widths[] = {0, 2, 0, 2};
+    const int ys[] = {1, 4, 5}, heights[] = {2, 0, 2};
+    ASSERT_EQ(cells.cell_count, 12);
+    for (int band = 0; band < 3; ++band) {
+        for (int i = 0; i < 4; ++i) {
+            const char c = characters[size_t(band * 4 + i)];
+            SCOPED_TRACE(c);
+            const uint8_t b = uint8_t(c);
+            ASSERT_TRUE(cells.present[b]);
+            EXPECT_EQ(cells.cells[b].x, xs[i]);
+            EXPECT_EQ(cells.cells[b].y, ys[band]);
+            EXPECT_EQ(cells.cells[b].width, widths[i]);
+            EXPECT_EQ(cells.cells[b].height, heights[band]);
+            EXPECT_FLOAT_EQ(cells.advances[b], heights[band] ? float(widths[i]) / float(heights[band]) : 0.0f);
+            EXPECT_FLOAT_EQ(cells.rects[b][0], xs[i] / 8.0f);
+            EXPECT_FLOAT_EQ(cells.rects[b][2], (xs[i] + widths[i]) / 8.0f);
+            EXPECT_FLOAT_EQ(cells.rects[b][1], ys[band] / 7.0f);
+            EXPECT_FLOAT_EQ(cells.rects[b][3], (ys[band] + heights[band]) / 7.0f);
+        }
+    }
+    EXPECT_FALSE(cells.present[uint8_t('M')]);
+    EXPECT_FALSE(cells.present[uint8_t('N')]);
+
+    for (int y = 0; y < 7; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            const bool line = y == 0 || y == 3 || y == 4 || x == 0 || x == 1 || x == 4 || x == 5;
             EXPECT_EQ(image.at(x, y), line ? kCleared : before.at(x, y)) << x << ", " << y;
         }
     }

@@ -43,25 +43,25 @@ const char* const kTriangle =
 const char* const kTriangleText =
     "mesh2 {\n"
     "\tvertex_vectors {\n"
-    "\t\t3,\n"
+    "\t\t3\n"
     "\t\t<0.000000,0.000000,0.000000>,\n"
     "\t\t<1.500000,0.000000,-2.000000>,\n"
     "\t\t<0.000000,1.000000,0.000000>\n"
     "\t}\n"
     "\tnormal_vectors {\n"
-    "\t\t3,\n"
+    "\t\t3\n"
     "\t\t<0.000000,0.000000,1.000000>,\n"
     "\t\t<0.000000,0.600000,0.800000>,\n"
     "\t\t<0.000000,1.000000,0.000000>\n"
     "\t}\n"
     "\tuv_vectors {\n"
-    "\t\t3,\n"
+    "\t\t3\n"
     "\t\t<0.000000,0.000000>,\n"
     "\t\t<1.000000,0.750000>,\n"
     "\t\t<0.000000,0.500000>\n"
     "\t}\n"
     "\tface_indices {\n"
-    "\t\t1,\n"
+    "\t\t1\n"
     "\t\t<0,1,2>\n"
     "\t}\n"
     "}\n";
@@ -77,28 +77,28 @@ const char* const kQuad =
 const char* const kQuadText =
     "mesh2 {\n"
     "\tvertex_vectors {\n"
-    "\t\t4,\n"
+    "\t\t4\n"
     "\t\t<0.000000,0.000000,0.000000>,\n"
     "\t\t<1.000000,0.000000,0.000000>,\n"
     "\t\t<1.000000,1.000000,0.000000>,\n"
     "\t\t<0.000000,1.000000,0.000000>\n"
     "\t}\n"
     "\tnormal_vectors {\n"
-    "\t\t4,\n"
+    "\t\t4\n"
     "\t\t<0.000000,0.000000,1.000000>,\n"
     "\t\t<0.000000,0.000000,1.000000>,\n"
     "\t\t<0.000000,0.000000,1.000000>,\n"
     "\t\t<0.000000,0.000000,1.000000>\n"
     "\t}\n"
     "\tuv_vectors {\n"
-    "\t\t4,\n"
+    "\t\t4\n"
     "\t\t<0.000000,1.000000>,\n"
     "\t\t<1.000000,1.000000>,\n"
     "\t\t<1.000000,0.000000>,\n"
     "\t\t<0.000000,0.000000>\n"
     "\t}\n"
     "\tface_indices {\n"
-    "\t\t2,\n"
+    "\t\t2\n"
     "\t\t<0,1,2>,\n"
     "\t\t<0,2,3>\n"
     "\t}\n"
@@ -113,6 +113,34 @@ TEST(ModelExport, SeveralMeshesAreAUnion)
 {
     const std::string text = std::string("RG1\n") + kTriangle + kQuad;
     EXPECT_EQ(exported(parsed(text)), std::string("union {\n") + kTriangleText + kQuadText + "}\n");
+}
+
+// A mesh whose only triangle is dropped as degenerate: its face list holds
+// the count 0 alone and nothing else.
+TEST(ModelExport, AnEmptyListIsItsCountAlone)
+{
+    const std::string text = exported(parsed("RG1\n"
+                                             "8 1 1 1 1 1 1\n"
+                                             "0 0 0  0 0 1  0 1\n"
+                                             "0 0 0\n"));
+    EXPECT_EQ(text,
+              "mesh2 {\n"
+              "\tvertex_vectors {\n"
+              "\t\t1\n"
+              "\t\t<0.000000,0.000000,0.000000>\n"
+              "\t}\n"
+              "\tnormal_vectors {\n"
+              "\t\t1\n"
+              "\t\t<0.000000,0.000000,1.000000>\n"
+              "\t}\n"
+              "\tuv_vectors {\n"
+              "\t\t1\n"
+              "\t\t<0.000000,0.000000>\n"
+              "\t}\n"
+              "\tface_indices {\n"
+              "\t\t0\n"
+              "\t}\n"
+              "}\n");
 }
 
 TEST(ModelExport, FailsWhenTheStreamCannotBeWritten)

@@ -12,12 +12,10 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
-#include <sys/resource.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -417,6 +415,41 @@ TEST_F(SetupFiles, ASetupReadReachesTheLocalRiderThroughTheMechanic)
     sim_world_destroy();
 }
 
+// Setup names will come from other players: one that is absolute or climbs
+// out of the setups folder is refused by both commands, even where a file
+// is waiting at the place it points to.
+TEST_F(SetupFiles, NamesThatLeaveTheSetupsFolderAreRefused)
+{
+    const std::string outside = "roll_damping=13\n";
+    write_file(home + "escape", outside);
+    write_file(data + "escape", outside);
+    fs::create_directories(home + "setups/deeper");
+    const char* const refused[] = {"../escape", "deeper/../../escape", "/escape", "..\\escape", "..", "deeper/.."};
+    for (const char* name : refused) {
+        SCOPED_TRACE(name);
+        g_console.clear();
+        player_setup() = setup_defaults();
+        EXPECT_FALSE(setup_read_command(name, nullptr, 0.0));
+        EXPECT_EQ(g_console, std::vector<std::string>{"Error reading setup"});
+        EXPECT_NE(setup_number(player_setup(), kSetupRollDamping), 13.0);
+
+        g_console.clear();
+        EXPECT_FALSE(setup_write_command(name));
+        EXPECT_EQ(g_console, std::vector<std::string>{"Error writing setup"});
+        EXPECT_EQ(read_file(home + "escape"), outside);
+        EXPECT_EQ(read_file(data + "escape"), outside);
+    }
+    EXPECT_FALSE(fs::exists(root + "escape"));
+    EXPECT_FALSE(fs::exists(home + "setups/escape")) << "an absolute name must not land in the folder either";
+
+    // Dots inside a name are no escape.
+    g_console.clear();
+    EXPECT_TRUE(setup_write_command("mine..v2"));
+    EXPECT_TRUE(setup_read_command("mine..v2", nullptr, 0.0));
+    EXPECT_EQ(g_console, (std::vector<std::string>{"Setup written", "Setup updated"}));
+    EXPECT_TRUE(fs::exists(home + "setups/mine..v2"));
+}
+
 TEST_F(SetupFiles, AWriteThatCannotBeMadeSaysSo)
 {
     // "setups" is a file, so no setup can be written under it.
@@ -425,35 +458,6 @@ TEST_F(SetupFiles, AWriteThatCannotBeMadeSaysSo)
     EXPECT_EQ(g_console, std::vector<std::string>{"Error writing setup"});
     EXPECT_EQ(read_file(home + "setups"), "in the way");
 }
-
-namespace {
-
-// Limits the size of any file this process writes, as a full disk would,
-// and puts the limit back when it goes.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        old_handler_ = signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = saved_;
-        limit.rlim_cur = bytes;
-        ok_ = setrlimit(RLIMIT_FSIZE, &limit) == 0;
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        signal(SIGXFSZ, old_handler_);
-    }
-    bool ok() const { return ok_; }
-
-private:
-    rlimit saved_{};
-    void (*old_handler_)(int) = nullptr;
-    bool ok_ = false;
-};
-
-}  // namespace
 
 // A write cut short part way through leaves the file that was there.
 TEST_F(SetupFiles, AnInterruptedWriteLeavesTheOldFileIntact)

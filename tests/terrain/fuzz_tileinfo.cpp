@@ -56,6 +56,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             check(ends_within(s.roost[k].texture, sizeof s.roost[k].texture));
         for (int k = 0; k < s.treadmark_count; k++)
             check(ends_within(s.treadmark[k].texture, sizeof s.treadmark[k].texture));
+        // However large the file's numbers, no size passes its limit (a
+        // not-a-number compares false and is allowed through).
+        check(!(s.erode[kErodeRadius] > kMaxErodeRadius) && !(s.erode[kErodeInnerRadius] > kMaxErodeRadius));
+        check(!(s.erode[kErodeDisplacement] > kMaxErodeDisplacement));
+        for (int k = 0; k < s.roost_count; k++)
+            check(!(s.roost[k].values[kRoostSize] > kMaxRoostSize) &&
+                  !(s.roost[k].values[kRoostGrow] > kMaxRoostGrow));
+        for (int k = 0; k < s.treadmark_count; k++)
+            check(!(s.treadmark[k].values[kTreadSize] > kMaxTreadSize));
         check(s.erode_limit_count >= 1 && s.erode_limit_count <= kMaxErodeLimits);
         for (int k = 1; k < s.erode_limit_count; k++)
             check(s.erode_limit[k - 1].depth < s.erode_limit[k].depth);

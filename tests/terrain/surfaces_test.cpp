@@ -3,7 +3,9 @@
 #include "terrain_test_support.h"
 
 #include "files/stream.h"
+#include "terrain/deform.h"
 #include "terrain/terrain_files.h"
+#include "terrain/terrain_memory.h"
 
 #include <gtest/gtest.h>
 
@@ -226,6 +228,70 @@ TEST_F(Surfaces, ErodeKeywordsAndLimits)
     EXPECT_FLOAT_EQ(s.erode_limit[0].scale1, 2.0f);
     EXPECT_FLOAT_EQ(s.erode_limit[1].depth, 0.3f);
     EXPECT_FLOAT_EQ(s.erode_limit[1].scale2, 5.0f);
+}
+
+// Size values past their limits, as a track from a server might carry,
+// are lowered to the limit with a warning; values up to the limit, and the
+// stock surfaces' values, are kept as written.
+TEST_F(Surfaces, SizeValuesAreHeldToTheirLimits)
+{
+    struct Case {
+        const char* line;
+        float (*value)(const SurfaceType&);
+        float expected;
+        const char* warning;  // null when none is due
+    };
+    const Case cases[] = {
+        {"erode_radius 1e9\n", [](const SurfaceType& s) { return s.erode[kErodeRadius]; }, kMaxErodeRadius,
+         "tileinfo warning: erode_radius 1e+09 is too large, using 16\n"},
+        {"erode_radius inf\n", [](const SurfaceType& s) { return s.erode[kErodeRadius]; }, kMaxErodeRadius,
+         "tileinfo warning: erode_radius inf is too large, using 16\n"},
+        {"erode_radius 16\n", [](const SurfaceType& s) { return s.erode[kErodeRadius]; }, 16.0f, nullptr},
+        {"erode_radius 2.2\n", [](const SurfaceType& s) { return s.erode[kErodeRadius]; }, 2.2f, nullptr},
+        {"erode_inner_radius 40\n", [](const SurfaceType& s) { return s.erode[kErodeInnerRadius]; },
+         kMaxErodeRadius, "tileinfo warning: erode_inner_radius 40 is too large, using 16\n"},
+        {"erode_displacement 16.5\n", [](const SurfaceType& s) { return s.erode[kErodeDisplacement]; },
+         kMaxErodeDisplacement, "tileinfo warning: erode_displacement 16.5 is too large, using 16\n"},
+        {"roost size=1e6\n", [](const SurfaceType& s) { return s.roost[0].values[kRoostSize]; },
+         kMaxRoostSize, "tileinfo warning: size 1e+06 is too large, using 4\n"},
+        {"roost size=0.5 grow=1e30\n", [](const SurfaceType& s) { return s.roost[0].values[kRoostGrow]; },
+         kMaxRoostGrow, "tileinfo warning: grow 1e+30 is too large, using 32\n"},
+        {"roost size=0.5\n", [](const SurfaceType& s) { return s.roost[0].values[kRoostSize]; }, 0.5f, nullptr},
+        {"treadmark size=1e12\n", [](const SurfaceType& s) { return s.treadmark[0].values[kTreadSize]; },
+         kMaxTreadSize, "tileinfo warning: tread size 1e+12 is too large, using 32\n"},
+        {"treadmark size=0.8 spacing=2.4\n", [](const SurfaceType& s) { return s.treadmark[0].values[kTreadSize]; },
+         0.8f, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        read_tileinfo(std::string(c.line) + "addtile\n");
+        ASSERT_EQ(list.count, 1);
+        EXPECT_FLOAT_EQ(c.value(list.types[0]), c.expected);
+        EXPECT_EQ(messages.lines(), c.warning ? std::vector<std::string>{c.warning} : std::vector<std::string>{});
+    }
+}
+
+// From the file to the dig: a "tileinfo" asking for a radius the size of
+// the track digs no wider than the limit allows.
+TEST_F(Surfaces, AHugeRadiusInTheFileDigsOnlyWithinTheLimit)
+{
+    read_tileinfo("erode_radius 1e9\nerode_inner_radius 1e9\nerode_displacement 1e9\naddtile\n");
+    ASSERT_EQ(list.count, 1);
+    const float spacing = 0.5f;
+    TerrainStore ground;
+    terrain_store_build(ground, 7, spacing, std::vector<float>(257 * 257, 10.0f),
+                        std::vector<SurfaceType>(list.types, list.types + list.count));
+    const float mid = ground.terrain.extent / 2;
+    ASSERT_TRUE(deform_apply(ground.terrain, DeformRequest{mid, mid, 1.0f, 0.0f, 16}, 64.0f));
+    size_t changed = 0;
+    for (float h : ground.heights)
+        changed += h != 10.0f;
+    // The dig and the pile: two discs of the limit's radius, the pile's
+    // centre at most the limit away.
+    const double reach = double(kMaxErodeRadius / spacing) + 1.0;
+    EXPECT_GT(changed, 0u);
+    EXPECT_LE(double(changed), 2.0 * std::numbers::pi * reach * reach);
+    EXPECT_LT(changed, ground.heights.size() / 4);
 }
 
 TEST_F(Surfaces, RoostKeysAndTheirDefaults)
