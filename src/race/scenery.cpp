@@ -107,6 +107,8 @@ bool ends_with(const char* text, const char* end)
 
 bool opens(const std::string& name)
 {
+    if (!scenery_file_allowed(name.c_str()))
+        return false;
     DataStream* stream = stream_open(name.c_str(), "rb");
     stream_close(stream);
     return stream != nullptr;
@@ -155,6 +157,21 @@ void ground_axes(const Terrain* terrain, float x, float z, float angle, float ax
 }
 
 }  // namespace
+
+bool scenery_file_allowed(const char* name)
+{
+    if (!name || name[0] != '@')
+        return false;
+    for (const char* at = name + 1; *at;) {
+        size_t length = strcspn(at, "/\\");
+        if (length == 2 && at[0] == '.' && at[1] == '.')
+            return false;
+        at += length;
+        if (*at)
+            at++;
+    }
+    return true;
+}
 
 void scenery_reset()
 {
@@ -273,7 +290,7 @@ int32_t add_statue(const Terrain* terrain, float x, float y, float z, float angl
     }
 
     if (s.shape_name >= 0) {
-        s.shape = shape_load(shape);
+        s.shape = scenery_file_allowed(shape) ? shape_load(shape) : nullptr;
         if (!s.shape)
             race_message("Warning: missing shape file %.900s", shape);
     }
@@ -322,7 +339,7 @@ int32_t digest_statue_models(Ripemd160& digest)
     std::unordered_set<int32_t> fed;
     int32_t count = 0;
     for (const Statue& s : g_scenery.statues) {
-        if (s.model < 0 || !fed.insert(s.model).second)
+        if (s.model < 0 || !fed.insert(s.model).second || !scenery_file_allowed(scenery_name(s.model)))
             continue;
         DataStream* stream = stream_open(scenery_name(s.model), "rb");
         if (!stream)

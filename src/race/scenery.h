@@ -169,6 +169,12 @@ int32_t reserve_billboards(int32_t count);
 int32_t add_statue(const Terrain* terrain, float x, float y, float z, float angle, const char* model,
                    const char* picture, const char* shape);
 
+// Whether a name from a track file may be opened here: only data names
+// ("@...") that stay inside the data folders (no ".." part). A track from a
+// server must not make the game read a device or a file of the player's
+// ("/dev/stdin" would never end); any other name counts as missing.
+bool scenery_file_allowed(const char* name);
+
 // The maps a statue's picture (or, failing that, its model) has beside it:
 // `kind` is "_norm" or "_spec". The first candidate name that opens through
 // the file layer, or "" when none does.

@@ -275,6 +275,34 @@ TEST_F(StatuesFile, ShapedStatuesStandInTheCollisionCells)
     EXPECT_TRUE(g_statue_cells.statues.empty()) << "the cells go with the scenery";
 }
 
+TEST_F(StatuesFile, OnlyDataNamesInsideTheDataFoldersAreOpened)
+{
+    struct {
+        const char* name;
+        bool allowed;
+    } cases[] = {
+        {"@props/tower.rg", true}, {"@tower..rg", true},      {"@a/..b/c", true},       {"@", true},
+        {"/dev/stdin", false},     {"props/tower.rg", false}, {"@../config", false},    {"@a/../../b", false},
+        {"@a\\..\\b", false},    {"@..", false},            {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(scenery_file_allowed(c.name), c.allowed) << c.name;
+
+    // Neither a device as a shape nor one as a model holds the load up.
+    write_file(data + "m.rg", "model");
+    read_statues(track_file("statues", "[1 0 1] 0 /dev/zero /dev/stdin_norm.png /dev/stdin\n"
+                                       "[2 0 2] 0 @m.rg @../m.png @../m.shp\n")
+                     .c_str(),
+                 slope());
+    ASSERT_EQ(g_scenery.statues.size(), 2u);
+    EXPECT_EQ(g_scenery.statues[0].shape, nullptr);
+    EXPECT_EQ(posted(), (std::vector<std::string>{"Warning: missing shape file /dev/stdin",
+                                                  "Warning: missing shape file @../m.shp"}));
+    Ripemd160 digest;
+    ripemd160_begin(digest);
+    EXPECT_EQ(digest_statue_models(digest), 1) << "only @m.rg";
+}
+
 TEST_F(StatuesFile, EachModelFileIsDigestedOnceInStatueOrder)
 {
     write_file(data + "b.rg", "second model");
