@@ -3,8 +3,14 @@
 #pragma once
 #include <cstdint>
 
+struct DataStream;
+
 constexpr int kSkyPictures = 6;        // north, east, south, west, up, environment
 constexpr int kMaxFlareElements = 8;
+// Real skies have a sun and perhaps a light or two; this many flares is
+// plenty and keeps a hostile file from asking for gigabytes (a flare with
+// its names is about 8 KB). Sources beyond it are ignored.
+constexpr int kMaxFlares = 64;
 constexpr int kPictureNameSize = 1024;  // names are read with at most 1,023 characters
 
 constexpr float kMinNearPlane = 1.0f / 1024.0f;
@@ -68,5 +74,10 @@ void lighting_reset();
 // unknown setting posts "Error reading lighting: Unknown identifier '...'"
 // and ends the reading. Whether or not the file exists, the clip planes are
 // then clamped, the sun vector normalised and every sky picture not named
-// set to its default ("@sky-n.ppm" and so on). Returns whether it opened.
+// set to its default ("@sky-n.ppm" and so on). A value with a number that
+// is not finite is ignored like one that does not read; a line too long
+// for the reader keeps its first 2,047 bytes. Returns whether it opened.
 bool read_lighting(const char* path);
+// The same from an open stream (tests and fuzzing), with loading progress
+// per line when `progress` is set but no stage texts.
+void read_lighting_from(DataStream* stream, bool progress);

@@ -176,6 +176,70 @@ TEST_F(LightingFile, AFlareHasAtMostEightElements)
     EXPECT_FLOAT_EQ(g_lighting.flares[0].elements[7].placement[0], 7.0f);
 }
 
+TEST_F(LightingFile, NumbersThatAreNotFiniteAreIgnored)
+{
+    read("sun_vector [ 0 nan 1 ]\n"
+         "sun_color [ inf 0 0 ]\n"
+         "ambient [ 0.1 0.1 -inf ]\n"
+         "global_ambient [ nan nan nan ]\n"
+         "fog [ 0.5 0.5 0.5 ] nan\n"
+         "near_plane nan\n"
+         "far_plane inf\n"
+         "flare_element [ 1 nan ] [ 1 1 1 ] 1 a.png\n"
+         "flare_element [ 1 1 ] [ 1 1 1 ] inf a.png\n"
+         "flare_point [ 0 inf 0 ]\n"
+         "flare_vector [ 1 2 2 ]\n");
+    float third = 1.0f / std::sqrt(3.0f);
+    const Lighting& l = g_lighting.lighting;
+    expect_vector(l.sun_vector, third, third, third, "sun");
+    expect_vector(l.sun_colour, 1, 1, 1, "sun colour");
+    expect_vector(l.ambient, 0.5f, 0.5f, 0.5f, "ambient");
+    expect_vector(l.global_ambient, 0.2f, 0.2f, 0.2f, "global ambient");
+    EXPECT_EQ(g_lighting.fog_density, 0.0f);
+    EXPECT_EQ(g_lighting.fog_colour[0], 0.0f);
+    EXPECT_FLOAT_EQ(l.near_plane, 0.25f);
+    EXPECT_FLOAT_EQ(l.far_plane, 5000.0f);
+    ASSERT_EQ(g_lighting.flare_count, 1) << "only the finite source";
+    EXPECT_EQ(g_lighting.flares[0].element_count, 0) << "neither element was finite";
+    EXPECT_TRUE(g_posted.empty());
+}
+
+TEST_F(LightingFile, ASunOfAnySizeIsNormalised)
+{
+    struct {
+        const char* text;
+        float x, y, z;
+    } cases[] = {
+        {"sun_vector [ 3e37 0 4e37 ]\n", 0.6f, 0, 0.8f},
+        {"sun_vector [ 0 3e-39 4e-39 ]\n", 0, 0.6f, 0.8f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        read(c.text);
+        expect_vector(g_lighting.lighting.sun_vector, c.x, c.y, c.z, "sun");
+    }
+}
+
+TEST_F(LightingFile, TheNumberOfFlaresIsBounded)
+{
+    std::string text = "flare_element [ 1 1 ]\n";
+    for (int i = 0; i < kMaxFlares + 10; i++)
+        text += "flare_vector [ 1 0 0 ]\nflare_element [ 1 1 ]\n";
+    read(text);
+    EXPECT_EQ(g_lighting.flare_count, kMaxFlares);
+    EXPECT_EQ(g_lighting.flares[kMaxFlares - 1].element_count, 1);
+}
+
+TEST_F(LightingFile, TheEndOfALineTooLongIsNotASetting)
+{
+    // Without care the bytes past the reader's buffer would come back as a
+    // line naming an unknown setting, which ends the file.
+    read("sky_n " + std::string(3000, 'a') + " tail\nnear_plane 0.5\n");
+    EXPECT_TRUE(g_posted.empty());
+    EXPECT_FLOAT_EQ(g_lighting.lighting.near_plane, 0.5f);
+    EXPECT_EQ(std::string(g_lighting.sky[0]), std::string(kPictureNameSize - 1, 'a'));
+}
+
 TEST_F(LightingFile, EachFileStartsFromTheDefaults)
 {
     read("flare_point [ 1 2 3 ]\nfog [ 1 1 1 ] 0.5\nsky_n a.png\nnear_plane 0.5\n");
