@@ -135,6 +135,30 @@ protected:
         return false;
     }
 
+    // Whole video frames the game has written so far (all frames are one size).
+    size_t frames_recorded() const
+    {
+        std::string video = read_whole_file(game.out);
+        int width = 0, height = 0, header = 0;
+        if (sscanf(video.c_str(), "P6\n%d %d\n255\n%n", &width, &height, &header) != 2 || header <= 0)
+            return 0;
+        return video.size() / (size_t(header) + size_t(width) * size_t(height) * 3);
+    }
+
+    // Waits for at least `count` whole frames. A loaded machine may draw
+    // slowly, so this counts frames rather than trusting a fixed time.
+    bool wait_for_frames(size_t count, double seconds) const
+    {
+        auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (std::chrono::steady_clock::now() < end) {
+            if (frames_recorded() >= count)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        ADD_FAILURE() << "fewer than " << count << " frames within " << seconds << " s";
+        return false;
+    }
+
     // The game's window: the one of its process named exactly "Scrubline"
     // (other tests' windows share the X server).
     std::string window_id() const
@@ -392,7 +416,7 @@ TEST_F(app_window_entry, start_track_recordings_demos_and_skins)
     fs::path audio = folders.root / "audio.raw";
     ASSERT_TRUE(start({"--debug", "--lock-fps", "30", "--track", "hillside", "--record-audio",
                        audio.string(), "--record-video"}));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(wait_for_frames(1, 60.0));
     EXPECT_EQ(finish(true), 0);
 
     std::string text = log();
@@ -422,8 +446,7 @@ TEST_F(app_window_entry, the_start_view_draws_sky_above_and_ground_below)
 {
     ASSERT_TRUE(start({"--debug", "--lock-fps", "4", "--track", "hillside", "--record-video",
                        "--print-orientation"}));
-    // The ground texture pyramid fills in over a few frames.
-    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    EXPECT_TRUE(wait_for_frames(2, 60.0));
     EXPECT_EQ(finish(true), 0);
 
     std::string video = read_whole_file(game.out);
@@ -569,8 +592,8 @@ TEST_F(app_window_entry, chase_view_shows_the_bike_and_rider_at_the_start)
         ASSERT_TRUE(wait_for_log("] key Esc released\n", 10.0));
         ASSERT_EQ(system(("xdotool key --window " + id + " Tab").c_str()), 0);
         ASSERT_TRUE(wait_for_log("] view mode 3\n", 10.0));
-        // A few frames of the chase view, the ground pyramid filled in.
-        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+        // A few frames of the chase view, so the last one is drawn from it.
+        EXPECT_TRUE(wait_for_frames(frames_recorded() + 3, 60.0));
         EXPECT_EQ(finish(true), 0);
         std::string video = read_whole_file(game.out);
         int header = 0;
