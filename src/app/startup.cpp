@@ -5,10 +5,10 @@
 #include "app/main_loop.h"
 #include "app/scene.h"
 #include "app/messages.h"
-#include "app/settings_file.h"
 #include "app/shutdown.h"
 #include "app/skin_lists.h"
 #include "app/start_lists.h"
+#include "app/start_values.h"
 #include "base_archive_digest.h"
 #include "files/alloc.h"
 #include "files/bindings.h"
@@ -17,12 +17,10 @@
 #include "files/folders.h"
 #include "files/stream.h"
 #include "platform/clock.h"
-#include "platform/display_modes.h"
 #include "platform/input.h"
 #include "platform/log.h"
 #include "platform/message_box.h"
 #include "platform/window.h"
-#include "race/lighting.h"
 #include "race/race_messages.h"
 #include "race/reset.h"
 #include "race/status.h"
@@ -30,19 +28,18 @@
 #include "render/gl_wrapper.h"
 #include "render/shaders.h"
 #include "render/texture.h"
-#include "terrain/deform.h"
 #include "render/font.h"
 #include "render/model_draw.h"
 #include "sim/bike_body.h"
 #include "sim/rider_draw.h"
 #include "sim/bike_table.h"
 #include "sim/setup.h"
-#include "sim/tire_effects.h"
 #include "sim/world.h"
 
 #include <cfloat>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -146,63 +143,6 @@ void log_start_values(const Game& g)
              double(d.detail_distance_far));
     koru_log("erosion rate: %d\n", d.erosion_rate);
     koru_log("no vertex arrays: %s\n", yes_no(d.no_vertex_arrays));
-}
-
-// Start-up steps 5 to 10. Returns -1 to go on, or the exit status.
-int prepare(Game& g, int argc, char** argv)
-{
-    // The records hold their built-in defaults from the start of the run.
-    settings_set_defaults(g.settings);
-
-    // 5. No server has been visited yet.
-    memset(g.settings.server_name_hist, 0, sizeof g.settings.server_name_hist);
-
-    // 6. The display modes are the options of the video mode setting, so
-    // they exist before any settings are read.
-    display_modes_build(g.display_modes, g.settings.xres, g.settings.yres);
-    display_modes_add_platform(g.display_modes, koru_display_modes());
-    g.settings.video_mode.options = g.display_modes.texts;
-    g.settings.video_mode.option_count = g.display_modes.count;
-    g.settings.video_mode.current = kVideoModeDefaultFullscreen;
-
-    // 7. The default bike with the preset of its stability; the
-    // Compatibility video preset came with the records' defaults. Then the
-    // default lighting, and over all of it what the player saved last time.
-    // What the file set is where the setup starts, not a change to announce.
-    BikeSetup& setup = player_setup();
-    bike_setup_set_defaults(setup);
-    lighting_reset();
-    read_settings(g.settings, setup);
-    setup_watch_clear(player_setup_watch(), setup);
-    g.selected_bike = bike_record(setup_bike(setup)).name;
-    messages_set_visible_limit(g.settings.message_lines);
-
-    // 8. The detail values the settings call for; options may override them.
-    koru_log("Engine sound not built yet\n");
-    koru_log("Demo rider names not built yet\n");
-    g.detail = compute_detail_values(g.settings);
-    g.values = startup_values_defaults(g.settings);
-
-    // 9. The command line.
-    ParseResult parsed = parse_command_line(argc, argv, g.values, g.detail);
-    if (!parsed.standard_error.empty()) {
-        fputs(parsed.standard_error.c_str(), stderr);
-        fflush(stderr);
-    }
-    if (parsed.outcome == ParseOutcome::stop)
-        return parsed.exit_status;
-    if (parsed.outcome == ParseOutcome::open_home) {
-        open_home_folder();
-        return 0;
-    }
-    // Offline the tyres dig only when "--erode" asks for it.
-    deform_set_strength(g.detail.erosion_rate);
-    tire_effects_set_roost_density(g.detail.roost_frequency);
-    tire_effects_set_treadmark_limit(g.detail.treadmark_limit);
-
-    // 10. Online play gets its track from the server.
-    forget_track_when_connecting(g.values);
-    return -1;
 }
 
 void stop_hook()
@@ -415,7 +355,7 @@ int run_scrubline(int argc, char** argv)
 
     // 5 to 10.
     Game& g = g_game;
-    int status = prepare(g, argc, argv);
+    int status = prepare_start_values(g, argc, argv);
     if (status >= 0) {
         display_modes_free(g.display_modes);
         return status;
