@@ -50,10 +50,7 @@ struct Game {
     bool programs_created;
 
     bool fixed_files_match;  // online play needs the stock collision shapes
-    SkinList rider_bodies;
-    SkinList rider_heads;
-    SkinList bikes;
-    SkinList wheels;
+    SkinLists skins;
     DemoList demos;
     int32_t track_choice;  // index into the track list
 

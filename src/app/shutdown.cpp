@@ -66,10 +66,7 @@ void remember_track(Game& g)
 
 void free_lists(Game& g)
 {
-    skin_list_free(g.rider_bodies);
-    skin_list_free(g.rider_heads);
-    skin_list_free(g.bikes);
-    skin_list_free(g.wheels);
+    skin_lists_free(g.skins);
     demo_list_free(g.demos);
     display_modes_free(g.display_modes);
     g.settings.video_mode.options = nullptr;

@@ -204,10 +204,7 @@ int give_up(Game& g, const char* message)
     koru_destroy_gl_window(g.window);
     g.window = nullptr;
     free_tracks();
-    skin_list_free(g.rider_bodies);
-    skin_list_free(g.rider_heads);
-    skin_list_free(g.bikes);
-    skin_list_free(g.wheels);
+    skin_lists_free(g.skins);
     display_modes_free(g.display_modes);
     search_folders_reset();
     koru_log(nullptr);
@@ -224,19 +221,26 @@ void check_fixed_files(Game& g)
         koru_log("Fixed file digest %s: %s\n", digest, g.fixed_files_match ? "stock" : "not stock");
 }
 
-// 17. The bike setup would name the skins to select; until it exists each
-// list keeps "default".
+// 17. The lists, each showing the picture the bike setup names.
 void build_skin_lists(Game& g, const char* const* names)
 {
-    const char* bike_prefix = bike_skin_prefix(g.selected_bike);
-    skin_list_build(g.rider_bodies, kRiderBodyPrefix, names);
-    skin_list_build(g.rider_heads, kRiderHeadPrefix, names);
-    skin_list_build(g.bikes, bike_prefix ? bike_prefix : "", bike_prefix ? names : nullptr);
-    skin_list_build(g.wheels, kWheelsPrefix, names);
-    if (g.values.verbosity > 0)
+    SkinLists& skins = g.skins;
+    skin_lists_build(skins, g.selected_bike, names);
+    const BikeSetup& setup = player_setup();
+    skin_lists_select(skins, SkinChoice{setup.setting[kSetupRiderTexture].text.c_str(),
+                                        setup.setting[kSetupHeadTexture].text.c_str(),
+                                        setup.setting[kSetupBikeTexture].text.c_str(),
+                                        setup.setting[kSetupWheelTexture].text.c_str()});
+    if (g.values.verbosity > 0) {
+        const char* bike_prefix = bike_skin_prefix(g.selected_bike);
         koru_log("Skins: %d rider bodies, %d rider heads, %d bikes (%s), %d wheels\n",
-                 g.rider_bodies.count, g.rider_heads.count, g.bikes.count,
-                 bike_prefix ? bike_prefix : "no prefix", g.wheels.count);
+                 skins.rider_bodies.count, skins.rider_heads.count, skins.bikes.count,
+                 bike_prefix ? bike_prefix : "no prefix", skins.wheels.count);
+        auto shown = [](const SkinList& list) { return list.names[list.current]; };
+        koru_log("Skins selected: riding gear %s, helmet %s, bike %s, wheels %s\n",
+                 shown(skins.rider_bodies), shown(skins.rider_heads), shown(skins.bikes),
+                 shown(skins.wheels));
+    }
 }
 
 // 22. A recording replaces the sound card with the readback device, which

@@ -379,7 +379,8 @@ TEST_F(app_window_entry, keys_arrive_as_control_codes_and_drive_the_control_vect
 // The start track goes through the reset sequence and loads, so the run
 // leaves the title screen for the rider's-eye view, whose frames are recorded
 // as video on standard output; the audio recording file is created; demos
-// and skins in the home folder are listed.
+// and skins in the home folder are listed, and the skins the player's setup
+// names are the ones selected.
 TEST_F(app_window_entry, start_track_recordings_demos_and_skins)
 {
     fs::path home = folders.home_folder();
@@ -389,6 +390,9 @@ TEST_F(app_window_entry, start_track_recordings_demos_and_skins)
     // its normal map is not a skin of its own.
     std::ofstream(home / "rider_body-tartan.png") << "x";
     std::ofstream(home / "rider_body-tartan_norm.png") << "x";
+    // The player's setup wears it, and wheels that are gone since.
+    std::ofstream(home / "config") << "rider_texture=@rider_body-tartan.png\n"
+                                      "wheel_texture=@wheels-gone.png\n";
     fs::path audio = folders.root / "audio.raw";
     ASSERT_TRUE(start({"--debug", "--lock-fps", "30", "--track", "hillside", "--record-audio",
                        audio.string(), "--record-video"}));
@@ -397,7 +401,10 @@ TEST_F(app_window_entry, start_track_recordings_demos_and_skins)
 
     std::string text = log();
     EXPECT_TRUE(lines_in_order(text, {
+        "] The wheel graphics @wheels-gone.png of the bike setup is not among the pictures; the "
+        "list shows default\n",
         "] Skins: 9 rider bodies, 8 rider heads, 9 bikes (yz250fv2014-), 9 wheels\n",
+        "] Skins selected: riding gear tartan, helmet default, bike default, wheels default\n",
         "] demos/Test Run.sldemo -> Test Run\n",
         "] Track choice: hillside\n",
         "] Audio readback device not built yet\n",
