@@ -391,7 +391,7 @@ int run_scrubline(int argc, char** argv)
 
     // 15.
     keep_alive();
-    const char* const* names = file_index_build();
+    const char* const* names = file_index_build_with_progress();
 
     // 16 to 18.
     check_fixed_files(g);
@@ -406,9 +406,15 @@ int run_scrubline(int argc, char** argv)
     // 20. The series list stays empty: no current series, no current event.
     koru_log("Points series reader not built yet\n");
 
-    // 21.
+    // 21. A mistyped "--track" still starts a track, but says which.
     g.track_choice = choose_start_track(g.values.start_track,
                                         g.settings.track[0] ? g.settings.track : nullptr);
+    std::string not_found = start_track_not_found(g.values.start_track, g.track_choice);
+    if (!not_found.empty()) {
+        fputs(not_found.c_str(), stderr);
+        fflush(stderr);
+        koru_log("%s", not_found.c_str());
+    }
     if (g.values.verbosity > 0)
         koru_log("Track choice: %s\n", track_folder(g.track_choice));
 

@@ -8,6 +8,7 @@
 #include "files/file_index.h"
 #include "files/folders.h"
 #include "platform/log.h"
+#include "race/status.h"
 #include "race/track_list.h"
 
 #include <gtest/gtest.h>
@@ -348,4 +349,39 @@ TEST_F(app_start_lists, TrackChoice)
     EXPECT_EQ(chosen(nullptr, nullptr), "alpha");
     EXPECT_EQ(chosen(nullptr, "nowhere"), "alpha");
     EXPECT_EQ(chosen("nowhere", "beta"), "alpha");
+
+    // A start track that is no folder says which folders there are.
+    EXPECT_EQ(start_track_not_found("gama", choose_start_track("gama", "beta")),
+              "No track folder \"gama\"; the track folders are: alpha, beta, gamma; starting "
+              "alpha instead\n");
+    EXPECT_EQ(start_track_not_found("GAMMA", choose_start_track("GAMMA", nullptr)), "");
+    EXPECT_EQ(start_track_not_found(nullptr, choose_start_track(nullptr, "nowhere")), "");
+}
+
+// Start-up's build of the file index keeps the busy indicator going: once
+// per folder of a large home folder (and per archive), each time draining
+// the window's events.
+TEST_F(app_start_lists, TheFileIndexBuildKeepsTheBusyIndicatorGoing)
+{
+    const int folders = 300;
+    for (int i = 0; i < folders; i++)
+        write_file(home + "many/f" + std::to_string(i) + "/file.txt", "x");
+    write_file(data + "a.saf", make_archive({{"in/archive.txt", "y"}}));
+    uint32_t before = g_status.keep_alive_calls;
+    const char* const* names = file_index_build_with_progress();
+    uint32_t ticks = g_status.keep_alive_calls - before;
+    // The home folder, "many", its 300 folders, the data folder, the archive.
+    EXPECT_GE(ticks, uint32_t(folders + 4));
+    int listed = 0;
+    for (const char* const* n = names; *n; n++)
+        listed += std::string(*n).ends_with("/file.txt");
+    EXPECT_EQ(listed, folders);
+    EXPECT_TRUE(file_index_exists("in/archive.txt"));
+
+    // The hook belongs to that one build: an index built again later (as
+    // the tests do) ticks nothing.
+    search_folders_reset();
+    before = g_status.keep_alive_calls;
+    file_index_build();
+    EXPECT_EQ(g_status.keep_alive_calls, before);
 }

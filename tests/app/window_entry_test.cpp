@@ -573,3 +573,17 @@ TEST_F(app_window_entry, connecting_is_refused_without_the_stock_shapes)
     EXPECT_TRUE(has(text, "] Fixed file digest "));
     EXPECT_TRUE(has(text, ": not stock\n"));
 }
+
+// A mistyped "--track" still starts a track, and says so on standard error
+// and in the log: the folder asked for, the folders there are, and the one
+// started instead.
+TEST_F(app_window_entry, a_mistyped_start_track_names_the_folders_there_are)
+{
+    ASSERT_TRUE(start({"--debug", "--lock-fps", "30", "--track", "hilside"}));
+    EXPECT_EQ(finish(true), 0);
+    const std::string line =
+        "No track folder \"hilside\"; the track folders are: hillside; starting hillside instead\n";
+    EXPECT_EQ(read_whole_file(game.err), line);
+    EXPECT_TRUE(lines_in_order(log(), {"] " + line, "] Track choice: hillside\n", "] Resetting\n",
+                                       kLoopStarted}));
+}
