@@ -429,6 +429,16 @@ int run_scrubline(int argc, char** argv)
     prepare_input(g);
     koru_log("Camera keys and scenery lists not built yet\n");
     g.world_created = sim_world_create();
+    if (!g.world_created) {
+        // Without a world no rider can ride: say so, and close what start-up
+        // opened, rather than run a game that cannot simulate anything.
+        const char* message = "Can't create the physics world\n";
+        fputs(message, stderr);
+        fflush(stderr);
+        koru_log("%s", message);
+        shutdown_game(g, 5);
+        return 1;
+    }
     // Bikes load their models and pictures through the game's loaders and
     // paint their number plates with the digit fonts.
     digit_fonts_load();

@@ -265,5 +265,6 @@ void rider_control_step(RiderSlot& rider, const Terrain& terrain, int32_t tic);
 // One tic of the bike simulation, offline: ground and statue contacts for
 // every local and robot rider, rider-against-rider contacts fastest first,
 // the world step, the contact group emptied, then each rider's control
-// step in slot order.
+// step in slot order. Without a world (sim_world_create failed) it does
+// nothing.
 void sim_tic(const Terrain& terrain, int32_t tic);

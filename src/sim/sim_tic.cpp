@@ -25,6 +25,9 @@ bool takes_part(const RiderSlot* r)
 
 void sim_tic(const Terrain& terrain, int32_t tic)
 {
+    // Without a world no rider can exist, and there is nothing to step.
+    if (!g_sim.world)
+        return;
     // Ground and statues for the riders simulated here. Playback riders are
     // posed from their records and collide with nothing but the start gates,
     // which do not stand yet.

@@ -587,3 +587,29 @@ TEST_F(app_window_entry, a_mistyped_start_track_names_the_folders_there_are)
     EXPECT_TRUE(lines_in_order(log(), {"] " + line, "] Track choice: hillside\n", "] Resetting\n",
                                        kLoopStarted}));
 }
+
+// A physics library that cannot start (one put in front of the real one
+// refuses) ends start-up with one line on standard error and in the log,
+// closes what was opened, and never reaches a tic.
+TEST_F(app_window_entry, a_physics_world_that_cannot_be_made_ends_the_run_with_one_line)
+{
+    ASSERT_TRUE(start_game(folders, {"--debug", "--track", "hillside"},
+                           {"LD_PRELOAD=" SL_MESA_PIN ":" SL_PHYSICS_REFUSAL,
+                            "ASAN_OPTIONS=verify_asan_link_order=0"},
+                           true, game));
+    EXPECT_EQ(wait_game(game, 60.0), 1);
+    EXPECT_EQ(read_whole_file(game.err), "Can't create the physics world\n");
+    std::string text = log();
+    EXPECT_TRUE(lines_in_order(text, {
+        "] Can't initialise the physics library\n",
+        "] Can't create the physics world\n",
+        "] Freeing memory (1)\n",
+        "] Closing input devices\n",
+        "] Closing audio\n",
+        "] Writing config files\n",
+        "] Deleting textures\n",
+        "] Window shutdown complete\n",
+    }));
+    for (const char* line : {"Resetting", "Main loop", "Deallocating bikes"})
+        EXPECT_FALSE(has(text, line)) << line;
+}
