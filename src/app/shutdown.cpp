@@ -17,6 +17,7 @@
 #include "render/model.h"
 #include "render/texture.h"
 #include "render/shaders.h"
+#include "sim/engine_sound_files.h"
 #include "sim/rider.h"
 #include "sim/setup.h"
 #include "sim/shape.h"
@@ -113,7 +114,7 @@ int shutdown_game(Game& g, int first_step)
 
     show_status_logged("Closing audio");
     close_audio(g);
-    koru_log("Engine sound not built yet\n");
+    engine_sound_files_free_all();
     show_status_logged("Writing config files");
     remember_track(g);
     write_settings(g.settings, player_setup());
@@ -130,6 +131,7 @@ int shutdown_game(Game& g, int first_step)
     koru_log("Terrain not built yet\n");
     show_status_logged("Deleting textures");
     delete_textures(true);
+    memset(g.hud_pictures, 0, sizeof g.hud_pictures);
     show_status_logged("Deleting models");
     delete_models(true);
     digit_fonts_free();

@@ -279,8 +279,18 @@ void set_gl_start_state(Game& g)
     slglEnable(GL_CULL_FACE);
     slglPixelStorei(GL_PACK_ALIGNMENT, 1);
     slglPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    koru_log("Fonts not built yet\n");
-    koru_log("Texture loader not built yet: HUD pictures not loaded\n");
+    // The digit fonts paint the riders' number plates; the font for text on
+    // the screen does not exist yet.
+    digit_fonts_load();
+    koru_log("Screen font not built yet\n");
+    // Kept for the HUD from now to the end of the run, at full size.
+    int32_t found = 0;
+    for (int32_t i = 0; i < kHudPictureCount; i++) {
+        g.hud_pictures[i] = load_texture(kHudPictures[i]);
+        found += g.hud_pictures[i] != 0;
+    }
+    koru_log("HUD and menus not built yet: %d of %d HUD pictures loaded, none drawn\n", found,
+             kHudPictureCount);
     int width = 0, height = 0;
     if (koru_begin_frame(g.window, &width, &height)) {
         slglClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -427,7 +437,8 @@ int run_scrubline(int argc, char** argv)
 
     // 25 to 27.
     prepare_input(g);
-    koru_log("Camera keys and scenery lists not built yet\n");
+    // The statues' list needs no making; the rest does not exist yet.
+    koru_log("Camera keys, track cameras and signs not built yet\n");
     g.world_created = sim_world_create();
     if (!g.world_created) {
         // Without a world no rider can ride: say so, and close what start-up
@@ -441,7 +452,6 @@ int run_scrubline(int argc, char** argv)
     }
     // Bikes load their models and pictures through the game's loaders and
     // paint their number plates with the digit fonts.
-    digit_fonts_load();
     bike_set_asset_loaders(BikeAssetLoaders{load_bike_model, load_texture, plate_texture_make, plate_texture_free});
 
     // 28.

@@ -194,8 +194,9 @@ TEST_F(app_window_entry, starts_in_order_runs_the_title_screen_and_shuts_down_in
         "] Points series reader not built yet\n",
         "] Track choice: hillside\n",
         "] Audio output not built yet\n",
-        "] Fonts not built yet\n",
-        "] Camera keys and scenery lists not built yet\n",
+        "] Screen font not built yet\n",
+        "] HUD and menus not built yet: 0 of 4 HUD pictures loaded, none drawn\n",
+        "] Camera keys, track cameras and signs not built yet\n",
         "] Menus not built yet\n",
         kLoopStarted,
     }));
