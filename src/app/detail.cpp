@@ -1,5 +1,8 @@
 #include "app/detail.h"
 
+#include "sim/tire_effects.h"
+#include "terrain/deform.h"
+
 namespace {
 
 double clamp_double(double value, double low, double high)
@@ -38,4 +41,24 @@ DetailValues compute_detail_values(const Settings& s)
     d.erosion_rate = 0;
     d.no_vertex_arrays = false;
     return d;
+}
+
+TextureOptions texture_options_from(const DetailValues& d, int32_t verbosity)
+{
+    TextureOptions options{};
+    options.reduction_level = d.texture_levels_skipped;
+    // The choice's options are in the loader's order of modes.
+    options.compression_mode = d.texture_compress_choice;
+    options.anim_frame_limit = kDefaultAnimFrameLimit;
+    options.verbose = verbosity > 0;
+    return options;
+}
+
+void apply_detail_values(const DetailValues& d, int32_t verbosity)
+{
+    // Offline the tyres dig only when "--erode" asks for it.
+    deform_set_strength(d.erosion_rate);
+    tire_effects_set_roost_density(d.roost_frequency);
+    tire_effects_set_treadmark_limit(d.treadmark_limit);
+    texture_set_options(texture_options_from(d, verbosity));
 }

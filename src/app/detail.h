@@ -3,6 +3,7 @@
 // override some of them.
 #pragma once
 #include "app/settings_defaults.h"
+#include "render/texture.h"
 
 #include <cstdint>
 
@@ -27,3 +28,15 @@ struct DetailValues {
 
 // The detail values the given settings call for.
 DetailValues compute_detail_values(const Settings& settings);
+
+// What the texture loader is told: the texture levels skipped as its
+// reduction level, the compression choice as its mode (No, Yes: when the
+// picture asks, Always), and any verbosity as its verbose flag.
+TextureOptions texture_options_from(const DetailValues& detail, int32_t verbosity);
+
+// Hands the detail values to the parts of the game that read them: the
+// ground's dig strength, the roost density and treadmark limit, and the
+// texture loader. Start-up runs it once the command line has been read;
+// whatever changes the settings later works the values out again and runs it
+// too, or the change would only show after a restart.
+void apply_detail_values(const DetailValues& detail, int32_t verbosity);

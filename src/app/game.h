@@ -34,6 +34,11 @@ struct NamedKeys {
     uint32_t close;
 };
 
+// The HUD's pictures, loaded whole (the "!") at start-up for the run.
+constexpr int32_t kHudPictureCount = 4;
+inline constexpr const char* kHudPictures[kHudPictureCount] = {"!@tach.png", "!@shifter.png",
+                                                                "!@pitboard.png", "!@title.png"};
+
 // Which display-mode entry is which.
 constexpr int kVideoModeDefaultFullscreen = 0;
 constexpr int kVideoModeWindowed = 1;
@@ -50,12 +55,11 @@ struct Game {
     bool programs_created;
 
     bool fixed_files_match;  // online play needs the stock collision shapes
-    SkinList rider_bodies;
-    SkinList rider_heads;
-    SkinList bikes;
-    SkinList wheels;
+    SkinLists skins;
     DemoList demos;
     int32_t track_choice;  // index into the track list
+
+    uint32_t hud_pictures[kHudPictureCount];  // texture ids, 0 where the data has none
 
     DataStream* audio_recording;  // "--record-audio": the raw mixed audio of every tic
 

@@ -17,6 +17,7 @@
 #include "render/model.h"
 #include "render/texture.h"
 #include "render/shaders.h"
+#include "sim/engine_sound_files.h"
 #include "sim/rider.h"
 #include "sim/setup.h"
 #include "sim/shape.h"
@@ -66,10 +67,7 @@ void remember_track(Game& g)
 
 void free_lists(Game& g)
 {
-    skin_list_free(g.rider_bodies);
-    skin_list_free(g.rider_heads);
-    skin_list_free(g.bikes);
-    skin_list_free(g.wheels);
+    skin_lists_free(g.skins);
     demo_list_free(g.demos);
     display_modes_free(g.display_modes);
     g.settings.video_mode.options = nullptr;
@@ -116,7 +114,7 @@ int shutdown_game(Game& g, int first_step)
 
     show_status_logged("Closing audio");
     close_audio(g);
-    koru_log("Engine sound not built yet\n");
+    engine_sound_files_free_all();
     show_status_logged("Writing config files");
     remember_track(g);
     write_settings(g.settings, player_setup());
@@ -134,6 +132,7 @@ int shutdown_game(Game& g, int first_step)
     show_status_logged("Freeing memory (4)");
     show_status_logged("Deleting textures");
     delete_textures(true);
+    memset(g.hud_pictures, 0, sizeof g.hud_pictures);
     show_status_logged("Deleting models");
     delete_models(true);
     digit_fonts_free();

@@ -1,6 +1,8 @@
 #include "app/skin_lists.h"
 
 #include "files/alloc.h"
+#include "files/file_index.h"
+#include "platform/log.h"
 #include "platform/options.h"
 
 #include <cstring>
@@ -138,6 +140,25 @@ bool skin_list_select(SkinList& list, const char* name)
     return false;
 }
 
+bool skin_list_select_texture(SkinList& list, const char* texture)
+{
+    if (!texture || !texture[0]) {
+        if (list.count == 0)
+            return false;
+        list.current = 0;
+        return true;
+    }
+    // Entry 0, "default", has no texture of its own. Data names ignore
+    // letter case, as the file index does.
+    for (int32_t i = 1; i < list.count; i++) {
+        if (file_name_compare(list.textures[i], texture) == 0) {
+            list.current = i;
+            return true;
+        }
+    }
+    return false;
+}
+
 void skin_list_free(SkinList& list)
 {
     mem_free(list.textures);
@@ -154,4 +175,43 @@ const char* bike_skin_prefix(const char* bike)
             if (b && strcmp(b, bike) == 0)
                 return p.prefix;
     return nullptr;
+}
+
+void skin_lists_build(SkinLists& lists, const char* bike, const char* const* index_names)
+{
+    const char* bike_prefix = bike_skin_prefix(bike);
+    skin_list_build(lists.rider_bodies, kRiderBodyPrefix, index_names);
+    skin_list_build(lists.rider_heads, kRiderHeadPrefix, index_names);
+    // Without a prefix every picture would qualify: only "default" then.
+    skin_list_build(lists.bikes, bike_prefix ? bike_prefix : "", bike_prefix ? index_names : nullptr);
+    skin_list_build(lists.wheels, kWheelsPrefix, index_names);
+}
+
+void skin_lists_select(SkinLists& lists, const SkinChoice& choice)
+{
+    const struct {
+        SkinList& list;
+        const char* texture;
+        const char* what;
+    } parts[] = {
+        {lists.rider_bodies, choice.rider_body, "riding gear"},
+        {lists.rider_heads, choice.rider_head, "helmet"},
+        {lists.bikes, choice.bike, "bike graphics"},
+        {lists.wheels, choice.wheels, "wheel graphics"},
+    };
+    for (const auto& p : parts) {
+        if (!skin_list_select_texture(p.list, p.texture)) {
+            p.list.current = 0;
+            koru_log("The %s %s of the bike setup is not among the pictures; the list shows default\n",
+                     p.what, p.texture);
+        }
+    }
+}
+
+void skin_lists_free(SkinLists& lists)
+{
+    skin_list_free(lists.rider_bodies);
+    skin_list_free(lists.rider_heads);
+    skin_list_free(lists.bikes);
+    skin_list_free(lists.wheels);
 }

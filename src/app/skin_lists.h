@@ -29,7 +29,37 @@ void skin_list_build(SkinList& list, const char* prefix, const char* const* inde
 // Selects the entry of that display name; false, and the choice left, when
 // there is none.
 bool skin_list_select(SkinList& list, const char* name);
+// Selects the entry of that texture name (letter case ignored, as in data
+// names), as a bike setup stores it; null or "" selects "default". False,
+// and the choice left, when the list has no such picture.
+bool skin_list_select_texture(SkinList& list, const char* texture);
 void skin_list_free(SkinList& list);
+
+// The four lists a rider chooses his looks from.
+struct SkinLists {
+    SkinList rider_bodies;  // riding gear
+    SkinList rider_heads;   // helmets
+    SkinList bikes;         // the selected bike's graphics
+    SkinList wheels;
+};
+
+// Builds the four lists from the file index's names, the bike list with the
+// prefix of `bike` (empty for a bike without one).
+void skin_lists_build(SkinLists& lists, const char* bike, const char* const* index_names);
+
+// The pictures a bike setup names, as texture names ("" for the default).
+struct SkinChoice {
+    const char* rider_body;
+    const char* rider_head;
+    const char* bike;
+    const char* wheels;
+};
+// Selects in each list the picture the choice names. A name a list does not
+// hold leaves that list on "default" and logs one line naming it; the
+// choice itself is not changed (drawing falls back to the bike's own
+// picture when it cannot be loaded).
+void skin_lists_select(SkinLists& lists, const SkinChoice& choice);
+void skin_lists_free(SkinLists& lists);
 
 // The skin prefix of a bike: bikes that share a frame share their skins.
 // Null for a name the table does not know.

@@ -2,8 +2,10 @@
 
 #include "files/alloc.h"
 #include "files/digest.h"
+#include "files/file_index.h"
 #include "files/stream.h"
 #include "platform/log.h"
+#include "race/status.h"
 #include "race/track_list.h"
 
 // kFixedFileDigests: written by the data generator from the very shapes it
@@ -114,10 +116,38 @@ void demo_list_free(DemoList& list)
     list = DemoList{};
 }
 
+const char* const* file_index_build_with_progress()
+{
+    file_index_set_progress(keep_alive);
+    const char* const* names = file_index_build();
+    // The hook is for this build; later calls return the same list at once.
+    file_index_set_progress(nullptr);
+    return names;
+}
+
 int32_t choose_start_track(const char* start_track, const char* settings_track)
 {
     int32_t chosen = start_track ? track_find(start_track) : -1;
     if (chosen < 0 && !start_track && settings_track)
         chosen = track_find(settings_track);
     return chosen < 0 ? 0 : chosen;
+}
+
+std::string start_track_not_found(const char* start_track, int32_t chosen)
+{
+    if (!start_track || track_find(start_track) >= 0)
+        return {};
+    std::string line = "No track folder \"";
+    line += start_track;
+    line += "\"; the track folders are: ";
+    for (int i = 0; i < track_count(); i++) {
+        if (i > 0)
+            line += ", ";
+        line += track_folder(i);
+    }
+    const char* instead = track_folder(chosen);
+    line += "; starting ";
+    line += instead ? instead : "no track";
+    line += " instead\n";
+    return line;
 }

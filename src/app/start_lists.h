@@ -1,15 +1,23 @@
 // The start-up lists that come from the platform and the file index: the
-// full-screen display modes, the fixed-file check, the demo list and the
-// track choice. Each is built once at start-up and kept until shutdown.
+// full-screen display modes, the file index itself, the fixed-file check,
+// the demo list and the track choice. Each is built once at start-up and
+// kept until shutdown.
 #pragma once
 #include "app/display_modes.h"
 #include "platform/display_modes.h"
 
 #include <cstdint>
+#include <string>
 
 // Appends "%dx%d" for every mode of the platform's zero-ended list whose
 // colour depth equals that of its first mode, in the platform's order.
 void display_modes_add_platform(DisplayModeList& list, const KoruDisplayMode* modes);
+
+// Builds the file index (once a run) and returns its name list. Listing a
+// large home folder takes a while, so the busy indicator is kept going and
+// the window's events drained (keep_alive) once per folder listed and once
+// per archive read.
+const char* const* file_index_build_with_progress();
 
 // The files whose digest tells whether the stock models are in use; online
 // play refuses to start without them.
@@ -43,3 +51,7 @@ void demo_list_free(DemoList& list);
 // settings name, matched against the track folders; 0 (the first track)
 // when neither names one.
 int32_t choose_start_track(const char* start_track, const char* settings_track);
+// When a start track was given but is no track folder: the one line that
+// says so, naming the folder asked for, the track folders there are and the
+// track started instead (`chosen`), ending in "\n". Empty otherwise.
+std::string start_track_not_found(const char* start_track, int32_t chosen);

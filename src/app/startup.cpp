@@ -5,10 +5,10 @@
 #include "app/main_loop.h"
 #include "app/scene.h"
 #include "app/messages.h"
-#include "app/settings_file.h"
 #include "app/shutdown.h"
 #include "app/skin_lists.h"
 #include "app/start_lists.h"
+#include "app/start_values.h"
 #include "base_archive_digest.h"
 #include "files/alloc.h"
 #include "files/bindings.h"
@@ -17,12 +17,10 @@
 #include "files/folders.h"
 #include "files/stream.h"
 #include "platform/clock.h"
-#include "platform/display_modes.h"
 #include "platform/input.h"
 #include "platform/log.h"
 #include "platform/message_box.h"
 #include "platform/window.h"
-#include "race/lighting.h"
 #include "race/race_messages.h"
 #include "race/reset.h"
 #include "race/status.h"
@@ -30,19 +28,18 @@
 #include "render/gl_wrapper.h"
 #include "render/shaders.h"
 #include "render/texture.h"
-#include "terrain/deform.h"
 #include "render/font.h"
 #include "render/model_draw.h"
 #include "sim/bike_body.h"
 #include "sim/rider_draw.h"
 #include "sim/bike_table.h"
 #include "sim/setup.h"
-#include "sim/tire_effects.h"
 #include "sim/world.h"
 
 #include <cfloat>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -148,63 +145,6 @@ void log_start_values(const Game& g)
     koru_log("no vertex arrays: %s\n", yes_no(d.no_vertex_arrays));
 }
 
-// Start-up steps 5 to 10. Returns -1 to go on, or the exit status.
-int prepare(Game& g, int argc, char** argv)
-{
-    // The records hold their built-in defaults from the start of the run.
-    settings_set_defaults(g.settings);
-
-    // 5. No server has been visited yet.
-    memset(g.settings.server_name_hist, 0, sizeof g.settings.server_name_hist);
-
-    // 6. The display modes are the options of the video mode setting, so
-    // they exist before any settings are read.
-    display_modes_build(g.display_modes, g.settings.xres, g.settings.yres);
-    display_modes_add_platform(g.display_modes, koru_display_modes());
-    g.settings.video_mode.options = g.display_modes.texts;
-    g.settings.video_mode.option_count = g.display_modes.count;
-    g.settings.video_mode.current = kVideoModeDefaultFullscreen;
-
-    // 7. The default bike with the preset of its stability; the
-    // Compatibility video preset came with the records' defaults. Then the
-    // default lighting, and over all of it what the player saved last time.
-    // What the file set is where the setup starts, not a change to announce.
-    BikeSetup& setup = player_setup();
-    bike_setup_set_defaults(setup);
-    lighting_reset();
-    read_settings(g.settings, setup);
-    setup_watch_clear(player_setup_watch(), setup);
-    g.selected_bike = bike_record(setup_bike(setup)).name;
-    messages_set_visible_limit(g.settings.message_lines);
-
-    // 8. The detail values the settings call for; options may override them.
-    koru_log("Engine sound not built yet\n");
-    koru_log("Demo rider names not built yet\n");
-    g.detail = compute_detail_values(g.settings);
-    g.values = startup_values_defaults(g.settings);
-
-    // 9. The command line.
-    ParseResult parsed = parse_command_line(argc, argv, g.values, g.detail);
-    if (!parsed.standard_error.empty()) {
-        fputs(parsed.standard_error.c_str(), stderr);
-        fflush(stderr);
-    }
-    if (parsed.outcome == ParseOutcome::stop)
-        return parsed.exit_status;
-    if (parsed.outcome == ParseOutcome::open_home) {
-        open_home_folder();
-        return 0;
-    }
-    // Offline the tyres dig only when "--erode" asks for it.
-    deform_set_strength(g.detail.erosion_rate);
-    tire_effects_set_roost_density(g.detail.roost_frequency);
-    tire_effects_set_treadmark_limit(g.detail.treadmark_limit);
-
-    // 10. Online play gets its track from the server.
-    forget_track_when_connecting(g.values);
-    return -1;
-}
-
 void stop_hook()
 {
     close_audio_and_window(g_game);
@@ -264,10 +204,7 @@ int give_up(Game& g, const char* message)
     koru_destroy_gl_window(g.window);
     g.window = nullptr;
     free_tracks();
-    skin_list_free(g.rider_bodies);
-    skin_list_free(g.rider_heads);
-    skin_list_free(g.bikes);
-    skin_list_free(g.wheels);
+    skin_lists_free(g.skins);
     display_modes_free(g.display_modes);
     search_folders_reset();
     koru_log(nullptr);
@@ -284,19 +221,26 @@ void check_fixed_files(Game& g)
         koru_log("Fixed file digest %s: %s\n", digest, g.fixed_files_match ? "stock" : "not stock");
 }
 
-// 17. The bike setup would name the skins to select; until it exists each
-// list keeps "default".
+// 17. The lists, each showing the picture the bike setup names.
 void build_skin_lists(Game& g, const char* const* names)
 {
-    const char* bike_prefix = bike_skin_prefix(g.selected_bike);
-    skin_list_build(g.rider_bodies, kRiderBodyPrefix, names);
-    skin_list_build(g.rider_heads, kRiderHeadPrefix, names);
-    skin_list_build(g.bikes, bike_prefix ? bike_prefix : "", bike_prefix ? names : nullptr);
-    skin_list_build(g.wheels, kWheelsPrefix, names);
-    if (g.values.verbosity > 0)
+    SkinLists& skins = g.skins;
+    skin_lists_build(skins, g.selected_bike, names);
+    const BikeSetup& setup = player_setup();
+    skin_lists_select(skins, SkinChoice{setup.setting[kSetupRiderTexture].text.c_str(),
+                                        setup.setting[kSetupHeadTexture].text.c_str(),
+                                        setup.setting[kSetupBikeTexture].text.c_str(),
+                                        setup.setting[kSetupWheelTexture].text.c_str()});
+    if (g.values.verbosity > 0) {
+        const char* bike_prefix = bike_skin_prefix(g.selected_bike);
         koru_log("Skins: %d rider bodies, %d rider heads, %d bikes (%s), %d wheels\n",
-                 g.rider_bodies.count, g.rider_heads.count, g.bikes.count,
-                 bike_prefix ? bike_prefix : "no prefix", g.wheels.count);
+                 skins.rider_bodies.count, skins.rider_heads.count, skins.bikes.count,
+                 bike_prefix ? bike_prefix : "no prefix", skins.wheels.count);
+        auto shown = [](const SkinList& list) { return list.names[list.current]; };
+        koru_log("Skins selected: riding gear %s, helmet %s, bike %s, wheels %s\n",
+                 shown(skins.rider_bodies), shown(skins.rider_heads), shown(skins.bikes),
+                 shown(skins.wheels));
+    }
 }
 
 // 22. A recording replaces the sound card with the readback device, which
@@ -335,8 +279,18 @@ void set_gl_start_state(Game& g)
     slglEnable(GL_CULL_FACE);
     slglPixelStorei(GL_PACK_ALIGNMENT, 1);
     slglPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    koru_log("Fonts not built yet\n");
-    koru_log("Texture loader not built yet: HUD pictures not loaded\n");
+    // The digit fonts paint the riders' number plates; the font for text on
+    // the screen does not exist yet.
+    digit_fonts_load();
+    koru_log("Screen font not built yet\n");
+    // Kept for the HUD from now to the end of the run, at full size.
+    int32_t found = 0;
+    for (int32_t i = 0; i < kHudPictureCount; i++) {
+        g.hud_pictures[i] = load_texture(kHudPictures[i]);
+        found += g.hud_pictures[i] != 0;
+    }
+    koru_log("HUD and menus not built yet: %d of %d HUD pictures loaded, none drawn\n", found,
+             kHudPictureCount);
     int width = 0, height = 0;
     if (koru_begin_frame(g.window, &width, &height)) {
         slglClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -415,7 +369,7 @@ int run_scrubline(int argc, char** argv)
 
     // 5 to 10.
     Game& g = g_game;
-    int status = prepare(g, argc, argv);
+    int status = prepare_start_values(g, argc, argv);
     if (status >= 0) {
         display_modes_free(g.display_modes);
         return status;
@@ -447,7 +401,7 @@ int run_scrubline(int argc, char** argv)
 
     // 15.
     keep_alive();
-    const char* const* names = file_index_build();
+    const char* const* names = file_index_build_with_progress();
 
     // 16 to 18.
     check_fixed_files(g);
@@ -462,9 +416,15 @@ int run_scrubline(int argc, char** argv)
     // 20. The series list stays empty: no current series, no current event.
     koru_log("Points series reader not built yet\n");
 
-    // 21.
+    // 21. A mistyped "--track" still starts a track, but says which.
     g.track_choice = choose_start_track(g.values.start_track,
                                         g.settings.track[0] ? g.settings.track : nullptr);
+    std::string not_found = start_track_not_found(g.values.start_track, g.track_choice);
+    if (!not_found.empty()) {
+        fputs(not_found.c_str(), stderr);
+        fflush(stderr);
+        koru_log("%s", not_found.c_str());
+    }
     if (g.values.verbosity > 0)
         koru_log("Track choice: %s\n", track_folder(g.track_choice));
 
@@ -477,11 +437,21 @@ int run_scrubline(int argc, char** argv)
 
     // 25 to 27.
     prepare_input(g);
-    koru_log("Camera keys and scenery lists not built yet\n");
+    // The statues' list needs no making; the rest does not exist yet.
+    koru_log("Camera keys, track cameras and signs not built yet\n");
     g.world_created = sim_world_create();
+    if (!g.world_created) {
+        // Without a world no rider can ride: say so, and close what start-up
+        // opened, rather than run a game that cannot simulate anything.
+        const char* message = "Can't create the physics world\n";
+        fputs(message, stderr);
+        fflush(stderr);
+        koru_log("%s", message);
+        shutdown_game(g, 5);
+        return 1;
+    }
     // Bikes load their models and pictures through the game's loaders and
     // paint their number plates with the digit fonts.
-    digit_fonts_load();
     bike_set_asset_loaders(BikeAssetLoaders{load_bike_model, load_texture, plate_texture_make, plate_texture_free});
 
     // 28.

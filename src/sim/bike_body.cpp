@@ -252,8 +252,17 @@ void load_assets(BikeBodies& parts, const BikeSpec& bike, const BikeTextureNames
     }
     const char* const chosen[kBikeTextureCount] = {choice.bike, choice.wheel, choice.rider, choice.head};
     for (int32_t i = 0; i < kBikeTextureCount; i++) {
-        const char* name = has_text(chosen[i]) ? chosen[i] : bike.file[kBikeTextureFiles[i]];
+        const char* own = bike.file[kBikeTextureFiles[i]];
+        const char* name = has_text(chosen[i]) ? chosen[i] : own;
         parts.texture[i] = g_loaders.load_texture ? g_loaders.load_texture(name) : 0;
+        if (!parts.texture[i] && name != own && g_loaders.load_texture) {
+            // A chosen picture that is gone (a skin deleted since, or one
+            // another player has and we do not) leaves the bike's own look,
+            // not a white part.
+            sim_console("Warning: Can't load %.900s", name);
+            name = own;
+            parts.texture[i] = g_loaders.load_texture(name);
+        }
         if (!parts.texture[i]) {
             sim_console("Warning: Can't load %.900s", name);
             continue;

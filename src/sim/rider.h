@@ -271,5 +271,6 @@ bool rider_meets_first(double speed_a, int32_t slot_a, double speed_b, int32_t s
 // One tic of the bike simulation, offline: ground and statue contacts for
 // every local and robot rider, rider-against-rider contacts fastest first,
 // the world step, the contact group emptied, then each rider's control
-// step in slot order.
+// step in slot order. Without a world (sim_world_create failed) it does
+// nothing.
 void sim_tic(const Terrain& terrain, int32_t tic);

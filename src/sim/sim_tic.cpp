@@ -36,6 +36,9 @@ bool rider_meets_first(double speed_a, int32_t slot_a, double speed_b, int32_t s
 
 void sim_tic(const Terrain& terrain, int32_t tic)
 {
+    // Without a world no rider can exist, and there is nothing to step.
+    if (!g_sim.world)
+        return;
     // Ground and statues for the riders simulated here. Playback riders are
     // posed from their records and collide with nothing but the start gates,
     // which do not stand yet.

@@ -70,8 +70,13 @@ bool sim_world_create()
         return false;
     }
     g_sim.world = dWorldCreate();
+    g_sim.contacts = g_sim.world ? dJointGroupCreate(0) : nullptr;
+    if (!g_sim.world || !g_sim.contacts) {
+        koru_log("The physics library can't make a world\n");
+        sim_world_destroy();
+        return false;
+    }
     dWorldSetGravity(g_sim.world, 0, kGravity, 0);
-    g_sim.contacts = dJointGroupCreate(0);
     return true;
 }
 

@@ -13,6 +13,9 @@ constexpr double kSimTicLength = 1.0 / 128.0;
 
 extern SimWorld g_sim;
 
+// Makes the world and its contact group, once; true when both exist. On
+// failure (logged in one line) nothing is left made and g_sim stays null:
+// nothing may step or add joints then, and no rider can be created.
 bool sim_world_create();
 // Shutdown frees the contact group before the riders and the track, and the
 // world after them; destroying the world also frees a group still there.

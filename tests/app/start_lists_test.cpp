@@ -7,6 +7,8 @@
 #include "files/digest.h"
 #include "files/file_index.h"
 #include "files/folders.h"
+#include "platform/log.h"
+#include "race/status.h"
 #include "race/track_list.h"
 
 #include <gtest/gtest.h>
@@ -97,6 +99,64 @@ TEST(app_skin_lists, BuiltFromTheIndexNames)
     skin_list_build(list, kRiderHeadPrefix, nullptr);
     EXPECT_EQ(entries(list, false), (std::vector<std::string>{"default"}));
     skin_list_free(list);
+}
+
+// Start-up selects in each list the picture the bike setup names; the setup
+// keeps texture names, which may differ from the index's in letter case.
+TEST_F(app_start_lists, TheSetupsPicturesAreSelected)
+{
+    const char* names[] = {
+        "rider_body-red.png",       "skins/rider_body-tartan.png", "rider_head-star.png",
+        "wheels-gold.png.scram",    "yz250fv2014-black.png",       "crf450v2017-red.png",
+        nullptr,
+    };
+    auto shown = [](const SkinList& list) { return std::string(list.names[list.current]); };
+    struct Case {
+        const char* what;
+        SkinChoice choice;
+        const char* rider_body;
+        const char* rider_head;
+        const char* bike;
+        const char* wheels;
+        const char* logged;  // the line about a picture not found, or null
+    };
+    const Case cases[] = {
+        {"nothing chosen", {"", "", "", ""}, "default", "default", "default", "default", nullptr},
+        {"null names", {nullptr, nullptr, nullptr, nullptr}, "default", "default", "default",
+         "default", nullptr},
+        {"one of each",
+         {"@skins/rider_body-tartan.png", "@rider_head-star.png", "@yz250fv2014-black.png",
+          "@wheels-gold.png"},
+         "tartan", "star", "black", "gold", nullptr},
+        {"letter case of the setup", {"@RIDER_BODY-red.png", "", "", ""}, "red", "default",
+         "default", "default", nullptr},
+        {"another bike's graphics", {"", "", "@crf450v2017-red.png", ""}, "default", "default",
+         "default", "default",
+         "] The bike graphics @crf450v2017-red.png of the bike setup is not among the pictures; "
+         "the list shows default\n"},
+        {"a picture that is gone", {"", "", "", "@wheels-gone.png"}, "default", "default", "default",
+         "default",
+         "] The wheel graphics @wheels-gone.png of the bike setup is not among the pictures; the "
+         "list shows default\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        koru_log_restart();
+        SkinLists lists{};
+        skin_lists_build(lists, "yz250f(2017)", names);
+        ASSERT_EQ(lists.bikes.count, 2);
+        skin_lists_select(lists, c.choice);
+        EXPECT_EQ(shown(lists.rider_bodies), c.rider_body);
+        EXPECT_EQ(shown(lists.rider_heads), c.rider_head);
+        EXPECT_EQ(shown(lists.bikes), c.bike);
+        EXPECT_EQ(shown(lists.wheels), c.wheels);
+        std::string log = log_text();
+        if (c.logged)
+            EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+        else
+            EXPECT_EQ(log.find("is not among the pictures"), std::string::npos) << log;
+        skin_lists_free(lists);
+    }
 }
 
 TEST(app_skin_lists, BikePrefixes)
@@ -289,4 +349,39 @@ TEST_F(app_start_lists, TrackChoice)
     EXPECT_EQ(chosen(nullptr, nullptr), "alpha");
     EXPECT_EQ(chosen(nullptr, "nowhere"), "alpha");
     EXPECT_EQ(chosen("nowhere", "beta"), "alpha");
+
+    // A start track that is no folder says which folders there are.
+    EXPECT_EQ(start_track_not_found("gama", choose_start_track("gama", "beta")),
+              "No track folder \"gama\"; the track folders are: alpha, beta, gamma; starting "
+              "alpha instead\n");
+    EXPECT_EQ(start_track_not_found("GAMMA", choose_start_track("GAMMA", nullptr)), "");
+    EXPECT_EQ(start_track_not_found(nullptr, choose_start_track(nullptr, "nowhere")), "");
+}
+
+// Start-up's build of the file index keeps the busy indicator going: once
+// per folder of a large home folder (and per archive), each time draining
+// the window's events.
+TEST_F(app_start_lists, TheFileIndexBuildKeepsTheBusyIndicatorGoing)
+{
+    const int folders = 300;
+    for (int i = 0; i < folders; i++)
+        write_file(home + "many/f" + std::to_string(i) + "/file.txt", "x");
+    write_file(data + "a.saf", make_archive({{"in/archive.txt", "y"}}));
+    uint32_t before = g_status.keep_alive_calls;
+    const char* const* names = file_index_build_with_progress();
+    uint32_t ticks = g_status.keep_alive_calls - before;
+    // The home folder, "many", its 300 folders, the data folder, the archive.
+    EXPECT_GE(ticks, uint32_t(folders + 4));
+    int listed = 0;
+    for (const char* const* n = names; *n; n++)
+        listed += std::string(*n).ends_with("/file.txt");
+    EXPECT_EQ(listed, folders);
+    EXPECT_TRUE(file_index_exists("in/archive.txt"));
+
+    // The hook belongs to that one build: an index built again later (as
+    // the tests do) ticks nothing.
+    search_folders_reset();
+    before = g_status.keep_alive_calls;
+    file_index_build();
+    EXPECT_EQ(g_status.keep_alive_calls, before);
 }

@@ -218,8 +218,9 @@ TEST_F(app_window_entry, starts_in_order_runs_the_title_screen_and_shuts_down_in
         "] Points series reader not built yet\n",
         "] Track choice: hillside\n",
         "] Audio output not built yet\n",
-        "] Fonts not built yet\n",
-        "] Camera keys and scenery lists not built yet\n",
+        "] Screen font not built yet\n",
+        "] HUD and menus not built yet: 0 of 4 HUD pictures loaded, none drawn\n",
+        "] Camera keys, track cameras and signs not built yet\n",
         "] Menus not built yet\n",
         kLoopStarted,
     }));
@@ -403,7 +404,8 @@ TEST_F(app_window_entry, keys_arrive_as_control_codes_and_drive_the_control_vect
 // The start track goes through the reset sequence and loads, so the run
 // leaves the title screen for the rider's-eye view, whose frames are recorded
 // as video on standard output; the audio recording file is created; demos
-// and skins in the home folder are listed.
+// and skins in the home folder are listed, and the skins the player's setup
+// names are the ones selected.
 TEST_F(app_window_entry, start_track_recordings_demos_and_skins)
 {
     fs::path home = folders.home_folder();
@@ -413,6 +415,9 @@ TEST_F(app_window_entry, start_track_recordings_demos_and_skins)
     // its normal map is not a skin of its own.
     std::ofstream(home / "rider_body-tartan.png") << "x";
     std::ofstream(home / "rider_body-tartan_norm.png") << "x";
+    // The player's setup wears it, and wheels that are gone since.
+    std::ofstream(home / "config") << "rider_texture=@rider_body-tartan.png\n"
+                                      "wheel_texture=@wheels-gone.png\n";
     fs::path audio = folders.root / "audio.raw";
     ASSERT_TRUE(start({"--debug", "--lock-fps", "30", "--track", "hillside", "--record-audio",
                        audio.string(), "--record-video"}));
@@ -421,7 +426,10 @@ TEST_F(app_window_entry, start_track_recordings_demos_and_skins)
 
     std::string text = log();
     EXPECT_TRUE(lines_in_order(text, {
+        "] The wheel graphics @wheels-gone.png of the bike setup is not among the pictures; the "
+        "list shows default\n",
         "] Skins: 9 rider bodies, 8 rider heads, 9 bikes (yz250fv2014-), 9 wheels\n",
+        "] Skins selected: riding gear tartan, helmet default, bike default, wheels default\n",
         "] demos/Test Run.sldemo -> Test Run\n",
         "] Track choice: hillside\n",
         "] Audio readback device not built yet\n",
@@ -671,4 +679,44 @@ TEST_F(app_window_entry, connecting_is_refused_without_the_stock_shapes)
     EXPECT_EQ(text.find("] Fixed file mismatch\n", first + 1), std::string::npos) << text;
     EXPECT_TRUE(has(text, "] Fixed file digest "));
     EXPECT_TRUE(has(text, ": not stock\n"));
+}
+
+// A mistyped "--track" still starts a track, and says so on standard error
+// and in the log: the folder asked for, the folders there are, and the one
+// started instead.
+TEST_F(app_window_entry, a_mistyped_start_track_names_the_folders_there_are)
+{
+    ASSERT_TRUE(start({"--debug", "--lock-fps", "30", "--track", "hilside"}));
+    EXPECT_EQ(finish(true), 0);
+    const std::string line =
+        "No track folder \"hilside\"; the track folders are: hillside; starting hillside instead\n";
+    EXPECT_EQ(read_whole_file(game.err), line);
+    EXPECT_TRUE(lines_in_order(log(), {"] " + line, "] Track choice: hillside\n", "] Resetting\n",
+                                       kLoopStarted}));
+}
+
+// A physics library that cannot start (one put in front of the real one
+// refuses) ends start-up with one line on standard error and in the log,
+// closes what was opened, and never reaches a tic.
+TEST_F(app_window_entry, a_physics_world_that_cannot_be_made_ends_the_run_with_one_line)
+{
+    ASSERT_TRUE(start_game(folders, {"--debug", "--track", "hillside"},
+                           {"LD_PRELOAD=" SL_MESA_PIN ":" SL_PHYSICS_REFUSAL,
+                            "ASAN_OPTIONS=verify_asan_link_order=0"},
+                           true, game));
+    EXPECT_EQ(wait_game(game, 60.0), 1);
+    EXPECT_EQ(read_whole_file(game.err), "Can't create the physics world\n");
+    std::string text = log();
+    EXPECT_TRUE(lines_in_order(text, {
+        "] Can't initialise the physics library\n",
+        "] Can't create the physics world\n",
+        "] Freeing memory (1)\n",
+        "] Closing input devices\n",
+        "] Closing audio\n",
+        "] Writing config files\n",
+        "] Deleting textures\n",
+        "] Window shutdown complete\n",
+    }));
+    for (const char* line : {"Resetting", "Main loop", "Deallocating bikes"})
+        EXPECT_FALSE(has(text, line)) << line;
 }

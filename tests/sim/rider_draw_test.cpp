@@ -17,7 +17,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -239,6 +242,49 @@ TEST_F(RiderDrawGl, every_view_draws_and_moves_nothing)
     r->state.crash_counter = 600;
     int64_t hidden_crashed = polygons_drawn(3, kRiderViewFirstHidden);
     EXPECT_GT(hidden_crashed, hidden);
+}
+
+// A rider's graphics choices replace the bike's own pictures; a chosen
+// picture that cannot be loaded leaves that part in the bike's own picture
+// (with its maps), never without one. The ids checked are the ones the
+// drawing binds.
+TEST_F(RiderDrawGl, a_chosen_picture_that_cannot_load_falls_back_to_the_bikes_own)
+{
+    int32_t bike = bike_lookup("yz250f(2017)");
+    RiderSlot* plain = rider_create(3, kRiderRobot, bike, RiderIdentity{"Own", "1", {}, nullptr});
+    ASSERT_NE(plain, nullptr);
+    const BikeSpec& spec = bike_record(bike);
+    for (int32_t t = 0; t < kBikeTextureCount; t++) {
+        ASSERT_NE(plain->parts.texture[t], 0u) << t;
+        // The same id again: the loader's cache, through any link.
+        EXPECT_EQ(plain->parts.texture[t], load_texture(spec.file[kBikeTextureFiles[t]])) << t;
+    }
+
+    // Every part chosen, every choice gone.
+    BikeTextureNames gone{"@yz250fv2014-gone.png", "@wheels-gone.png", "@rider_body-gone.png",
+                          "@rider_head-gone.png"};
+    RiderSlot* r = rider_create(4, kRiderRobot, bike, RiderIdentity{"Gone", "2", gone, nullptr});
+    ASSERT_NE(r, nullptr);
+    for (int32_t t = 0; t < kBikeTextureCount; t++) {
+        EXPECT_EQ(r->parts.texture[t], plain->parts.texture[t]) << t;
+        EXPECT_EQ(r->parts.normal_map[t], plain->parts.normal_map[t]) << t;
+        EXPECT_EQ(r->parts.specular_map[t], plain->parts.specular_map[t]) << t;
+    }
+    EXPECT_NE(r->parts.plate, 0u) << "painted in the own picture's plate colours";
+
+    // A choice that loads is used, with its own maps where it has them.
+    // A picture in the home folder (any kind the loader knows may carry the
+    // name: this one is a plain PPM).
+    std::string home = std::string(getenv("XDG_DATA_HOME")) + "/Scrubline/";
+    std::filesystem::create_directories(home);
+    std::ofstream(home + "rider_body-plaid.png") << "P3\n2 2\n255\n200 0 0 0 200 0 0 0 200 9 9 9\n";
+    BikeTextureNames plaid{nullptr, "", "@rider_body-plaid.png", nullptr};
+    RiderSlot* p = rider_create(5, kRiderRobot, bike, RiderIdentity{"Plaid", "3", plaid, nullptr});
+    ASSERT_NE(p, nullptr);
+    EXPECT_STREQ(texture_name(p->parts.texture[kTextureRider]), "@rider_body-plaid.png");
+    EXPECT_EQ(p->parts.normal_map[kTextureRider], 0u);
+    EXPECT_EQ(p->parts.texture[kTextureBike], plain->parts.texture[kTextureBike]);
+    EXPECT_EQ(p->parts.texture[kTextureWheel], plain->parts.texture[kTextureWheel]);
 }
 
 // Robot path markers seen from straight above: a black square at each point
