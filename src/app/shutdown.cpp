@@ -107,7 +107,8 @@ int shutdown_game(Game& g, int first_step)
     }
     if (first_step <= 5) {
         show_status_logged("Freeing memory (1)");
-        // The camera key and scenery lists do not exist yet.
+        // The scenery lists were emptied with the track above; the camera
+        // key list does not exist yet.
         show_status_logged("Closing input devices");
         close_input(g);
     }

@@ -1,8 +1,10 @@
 // The reset sequence. Built so far: the status texts, the roster shuffle,
 // freeing the riders, keeping or freeing the loaded track, the load
-// generations of textures and models, the track digest, the lighting, the
-// terrain with its drawing side, the line-up with its riders created and
-// placed, freeing what the new track no longer uses, the loading delay
+// generations of textures and models, the track digest with the statue
+// models, the lighting, the terrain with its drawing side, the scenery
+// (flag men, billboards, statues with their collision cells, cameras, and
+// the billboards kept for flying dirt), the line-up with its riders created
+// and placed, freeing what the new track no longer uses, the loading delay
 // report, the viewed rider, the player's setup reaching the local rider,
 // the free camera's place, the ground's textures for the view from there
 // and the working-set request. Every other step logs once per run that it
@@ -16,6 +18,7 @@
 #include "race/lighting.h"
 #include "race/lineup.h"
 #include "race/race_messages.h"
+#include "race/scenery.h"
 #include "race/status.h"
 #include "race/track_list.h"
 #include "render/model.h"
@@ -44,6 +47,8 @@ namespace {
 constexpr int kNameSize = kTrackFolderSize + 64;
 constexpr float kFreeCameraHeight = 5.0f;
 constexpr float kStartSpacing = 5.0f;  // between riders lined up without gates
+// Billboards kept hidden for the dirt pieces that wheels throw.
+constexpr int32_t kFlyingDirtPieces = 2000;
 
 // The steps that are not built yet, each noted once per run.
 enum Note : uint32_t {
@@ -53,11 +58,7 @@ enum Note : uint32_t {
     kNoteDemoTrack = 1u << 5,
     kNoteScript = 1u << 6,
     kNoteTimingGates = 1u << 8,
-    kNoteFlaggers = 1u << 9,
-    kNoteBillboards = 1u << 10,
-    kNoteStatues = 1u << 11,
     kNoteMap = 1u << 12,
-    kNoteCameras = 1u << 13,
     kNoteLineup = 1u << 14,
     kNoteRaceStart = 1u << 16,
     kNoteTrackScript = 1u << 17,
@@ -73,9 +74,11 @@ void note(Note which, const char* text)
 
 void unload_track()
 {
-    // The terrain takes its drawing side with it.
+    // The terrain takes its drawing side with it; the scenery takes the
+    // statues' collision cells, so no rider hits the last track's statues.
     terrain_free();
     lighting_reset();
+    scenery_reset();
     g_track.loaded = false;
     g_track.folder[0] = '\0';
     g_track.display_name[0] = '\0';
@@ -143,25 +146,42 @@ bool load_track(const char* folder, int verbosity)
     terrain_render_init(*g_terrain, terrain_draw_settings());
     log_texture_memory(verbosity, "hf creation");
 
-    // 12.
+    // 12. The timing gates will add the start gate pieces as statues here,
+    // ahead of the file's statues; until then no flag man watches a
+    // checkpoint.
     track_digest_add_file(digest, folder, "timing_gates");
-    note(kNoteTimingGates, "Timing gates and flying dirt not built yet: \"timing_gates\" only digested\n");
-    // 13, 14.
-    note(kNoteFlaggers, "Flaggers not built yet\n");
+    note(kNoteTimingGates, "Timing gates not built yet: \"timing_gates\" only digested\n");
+    const int32_t checkpoint_count = 0;
+    const Terrain* terrain = g_terrain;
+    reserve_billboards(kFlyingDirtPieces);
+    // 13.
+    snprintf(name, sizeof name, "@%s/flaggers", folder);
+    read_flaggers(name, terrain, checkpoint_count);
     log_texture_memory(verbosity, "flagger creation");
-    note(kNoteBillboards, "Billboards not built yet\n");
+    // 14.
+    snprintf(name, sizeof name, "@%s/billboards", folder);
+    if (read_billboards(name, terrain))
+        log_texture_memory(verbosity, "billboard creation");
     // 15.
     track_digest_add_file(digest, folder, "statues");
-    // 16, 17. Without the statues' reader their model files cannot be
-    // named, so the digest of a track with statues lacks them.
-    note(kNoteStatues, "Statues not built yet: \"statues\" only digested, its models not\n");
+    snprintf(name, sizeof name, "@%s/statues", folder);
+    read_statues(name, terrain);
+    // 16. Riders collide with the statues through these cells from the
+    // first tic of the race.
+    show_status_logged("Loading map");
     log_texture_memory(verbosity, "statue creation");
-    note(kNoteMap, "Map picture, statue collision cells and editor not built yet\n");
+    note(kNoteMap, "Map picture and editor not built yet\n");
+    show_status_done("Loading map", true);
+    build_statue_cells(*terrain);
+    // 17. The statues' models are part of what riders race on, so a track
+    // whose models differ is a different track online.
+    digest_statue_models(digest);
     ripemd160_end(digest, g_track.digest);
     if (verbosity > 0)
         koru_log("Track digest %s\n", g_track.digest);
     // 18.
-    note(kNoteCameras, "Track cameras not built yet\n");
+    snprintf(name, sizeof name, "@%s/cameras", folder);
+    read_cameras(name, terrain, verbosity);
     return true;
 }
 

@@ -71,7 +71,8 @@ extern TrackState g_track;
 bool reset_race(const ResetRequest& request);
 // The next reset reloads the track even when it is the loaded one.
 void track_force_reload();
-// Frees the loaded track (terrain and lighting); shutdown calls it.
+// Frees the loaded track (terrain, lighting, and the scenery with the
+// statues' collision cells); shutdown calls it.
 void track_free();
 
 // Where slot `slot` lines up when the track has no start gates: across the
@@ -79,7 +80,8 @@ void track_free();
 void start_position_without_gates(const Terrain& terrain, int slot, float position[3], float* heading);
 
 // The track files that go into the track digest while the track is scanned,
-// in their order; "timing_gates" and "statues" follow later in the load.
+// in their order; "timing_gates", "statues" and the statues' model files
+// follow later in the load.
 constexpr int kScannedTrackFiles = 6;
 extern const char* const kScannedTrackFileNames[kScannedTrackFiles];
 // Feeds "@<folder>/<file>" into the digest; a file that cannot be opened

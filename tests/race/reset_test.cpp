@@ -10,6 +10,7 @@
 #include "files/stream.h"
 #include "race/lighting.h"
 #include "race/race_messages.h"
+#include "race/scenery.h"
 #include "race/status.h"
 #include "race/track_list.h"
 #include "render/image.h"
@@ -18,6 +19,7 @@
 #include "sim/rider.h"
 #include "sim/setup.h"
 #include "sim/shape.h"
+#include "sim/statues.h"
 #include "sim/world.h"
 #include "terrain/terrain.h"
 
@@ -436,6 +438,293 @@ TEST_F(LineupReset, TheLocalRiderGetsThePlayersSetupAndTheChangeMarksAreCleared)
     setup_watch_clear(player_setup_watch(), player_setup());
 }
 
+// ---------------------------------------------------------------- scenery
+
+// n = 3: 17 x 17 samples 4 ft apart (64 ft across), flat at height 2.
+std::string flat_terrain()
+{
+    return "3 4 2 10\n:" + std::string(17 * 17 * 2, '\0');
+}
+const std::string kFlatTilemap(64, '\0');
+
+// A track with every scenery file. The wall stands 8 ft in front of where
+// the first rider lines up (32, 32), facing -z; its shape is one sphere of
+// 1.5 ft resting on the ground. The wall's model is named twice.
+const std::string kSceneryStatues = "[ 32 0 24 ] 0 @s/wall.rg null @s/wall.shp\n"
+                                    "[ 10 0 50 ] 0.5 @s/tent.rg null null\n"
+                                    "[ 50 0 50 ] 0 @s/wall.rg null null\n";
+const std::string kWallShape = "1\n0 1.5 0 1.5 0.5 5000 100\n";
+const std::string kWallModel = "wall model, first cut";
+const std::string kTentModel = "tent model";
+
+std::vector<std::pair<std::string, std::string>> scenery_track(const std::string& statues = kSceneryStatues)
+{
+    return {
+        {"terrain.hf", flat_terrain()},
+        {"tileinfo", kTileinfo},
+        {"tilemap", kFlatTilemap},
+        {"lighting", "near_plane 0.5\n"},
+        {"timing_gates", "gates\n"},
+        {"flaggers", "[ 10 0 10 ] [ 12 0 10 ] 6 0.5 3\n"
+                     "@start0.png @start1.png @start2.png @start3.png @start4.png\n"
+                     "[ 14 1 10 ] 4 1 @lap0.png @lap1.png @lap2.png @lap3.png\n"
+                     "[ 20 0 20 ] 6 0.5 3 4 -1 7 @idle.png @wave.png\n"},
+        {"billboards", "[ 5 1 6 ] 8 0.75 @tree.png\n[ 7 0 9 ] 3 2 #ff0000#@banner.png\n"},
+        {"statues", statues},
+        {"wall.shp", kWallShape},
+        {"wall.rg", kWallModel},
+        {"tent.rg", kTentModel},
+        {"cameras", "fov 60\ngate 0 1\naddcamera 10 5 10\naddcamera 20 5 20\n"},
+    };
+}
+
+// The billboards every loaded track keeps for flying dirt, ahead of its own.
+constexpr size_t kDirtBillboards = 2000;
+
+void expect_no_scenery()
+{
+    EXPECT_TRUE(g_scenery.statues.empty());
+    EXPECT_TRUE(g_statue_cells.statues.empty()) << "no rider may hit the last track's statues";
+    EXPECT_FALSE(g_scenery.flaggers.has_starter);
+    EXPECT_FALSE(g_scenery.flaggers.has_lap_board);
+    EXPECT_TRUE(g_scenery.flaggers.extra.empty());
+    EXPECT_TRUE(g_scenery.cameras.empty());
+    for (int32_t checkpoint = 0; checkpoint < kGateCameraEntries; checkpoint++)
+        ASSERT_EQ(camera_for_checkpoint(checkpoint), -1) << checkpoint;
+}
+
+class SceneryReset : public Reset {
+protected:
+    void TearDown() override
+    {
+        Reset::TearDown();
+        // Shapes are cached by name for the run; the next test's "@s/wall.shp"
+        // is another file.
+        shape_free_all();
+    }
+};
+
+TEST_F(SceneryReset, EveryFileIsReadInItsPlaceAndGoesWithTheTrack)
+{
+    write_track("s", scenery_track());
+    write_track("bare", {{"terrain.hf", flat_terrain()}, {"tileinfo", kTileinfo}, {"tilemap", kFlatTilemap}});
+    ASSERT_TRUE(reset("s", 1));
+    EXPECT_EQ(g_posted, std::vector<std::string>{"0 MB texture memory used\n"}) << "nothing is missing";
+
+    const SceneryState& s = g_scenery;
+    // Dirt pieces first, hidden and without pictures; then the three flag
+    // men; then the file's two billboards.
+    ASSERT_EQ(s.billboards.size(), kDirtBillboards + 3 + 2);
+    for (size_t i = 0; i < kDirtBillboards; i++) {
+        ASSERT_FALSE(s.billboards[i].visible) << i;
+        ASSERT_EQ(s.billboards[i].picture, -1) << i;
+    }
+    EXPECT_EQ(s.first_file_billboard, int32_t(kDirtBillboards + 3));
+    const Flaggers& f = s.flaggers;
+    ASSERT_TRUE(f.has_starter);
+    ASSERT_TRUE(f.has_lap_board);
+    ASSERT_EQ(f.extra.size(), 1u);
+    EXPECT_EQ(f.starter.billboard, int32_t(kDirtBillboards));
+    EXPECT_EQ(f.lap_board.billboard, int32_t(kDirtBillboards + 1));
+    EXPECT_STREQ(scenery_name(f.starter.pictures[4]), "@start4.png");
+    EXPECT_FLOAT_EQ(f.starter.walk_time, 3.0f);
+    for (int32_t checkpoint : f.extra[0].checkpoints)
+        EXPECT_EQ(checkpoint, -1) << "no timing gates yet: no checkpoint to watch";
+    const Billboard& lap = s.billboards[size_t(f.lap_board.billboard)];
+    EXPECT_FLOAT_EQ(lap.position[1], 3.0f) << "1 ft above the ground at 2";
+    const Billboard& tree = s.billboards[kDirtBillboards + 3];
+    EXPECT_STREQ(scenery_name(tree.picture), "@tree.png");
+    EXPECT_FLOAT_EQ(tree.position[1], 3.0f);
+    EXPECT_FLOAT_EQ(tree.size, 8.0f);
+    const Billboard& banner = s.billboards[kDirtBillboards + 4];
+    EXPECT_STREQ(scenery_name(banner.picture), "@banner.png");
+    EXPECT_EQ(banner.colour[0], 255);
+    EXPECT_EQ(banner.colour[1], 0);
+    EXPECT_EQ(banner.colour[2], 0);
+
+    ASSERT_EQ(s.statues.size(), 3u);
+    EXPECT_EQ(s.first_file_statue, 0);
+    EXPECT_STREQ(scenery_name(s.statues[0].model), "@s/wall.rg");
+    EXPECT_NE(s.statues[0].shape, nullptr);
+    EXPECT_EQ(s.statues[1].shape, nullptr);
+    EXPECT_FLOAT_EQ(s.statues[0].position[1], 2.0f);
+    // One collision record per statue, and the wall found in its cell.
+    ASSERT_EQ(g_statue_cells.statues.size(), 3u);
+    EXPECT_NE(g_statue_cells.statues[0].shape.shape, nullptr);
+    EXPECT_EQ(g_statue_cells.statues[0].last_touch_tic, -1);
+    std::vector<int32_t> near;
+    statue_cells_find(g_statue_cells, 31, 33, 23, 25, near);
+    EXPECT_EQ(near, std::vector<int32_t>{0});
+
+    ASSERT_EQ(s.cameras.size(), 2u);
+    EXPECT_FLOAT_EQ(s.cameras[0].fov, 60.0f);
+    EXPECT_FLOAT_EQ(s.cameras[1].fov, 90.0f);
+    EXPECT_FLOAT_EQ(s.cameras[1].position[1], 7.0f);
+    EXPECT_EQ(camera_for_checkpoint(0), 0);
+    EXPECT_EQ(camera_for_checkpoint(1), 0);
+    EXPECT_EQ(camera_for_checkpoint(2), -1);
+    EXPECT_FLOAT_EQ(g_lighting.lighting.near_plane, 0.5f);
+
+    // The files in the reset's order, each with its loading texts.
+    std::string log = log_text();
+    const char* in_order[] = {"Loading lighting\n",
+                              "after hf creation\n",
+                              "Loading flaggers\n",
+                              "Loading flaggers...done\n",
+                              "after flagger creation\n",
+                              "Loading billboards\n",
+                              "Loading billboards...done\n",
+                              "after billboard creation\n",
+                              "Loading statues\n",
+                              "Loading statues...done\n",
+                              "Loading map\n",
+                              "after statue creation\n",
+                              "Loading map...done\n",
+                              "Track digest ",
+                              "2 cameras found\n",
+                              "Loading bikes\n"};
+    size_t at = 0;
+    for (const char* line : in_order) {
+        size_t found = log.find(line, at);
+        EXPECT_NE(found, std::string::npos) << line;
+        if (found != std::string::npos)
+            at = found;
+    }
+    for (const char* gone : {"Flaggers not built", "Billboards not built", "Statues not built", "cameras not built"})
+        EXPECT_EQ(log.find(gone), std::string::npos) << gone;
+
+    // The same track again keeps its scenery as it is, not read twice.
+    ASSERT_TRUE(reset("s"));
+    EXPECT_EQ(s.billboards.size(), kDirtBillboards + 5);
+    EXPECT_EQ(s.statues.size(), 3u);
+    EXPECT_EQ(g_statue_cells.statues.size(), 3u);
+    EXPECT_EQ(s.cameras.size(), 2u);
+    EXPECT_EQ(count_of(log_text(), "Loading statues\n"), 1u);
+
+    // A track without scenery files leaves nothing of the last one's.
+    ASSERT_TRUE(reset("bare", 1));
+    expect_no_scenery();
+    EXPECT_EQ(s.billboards.size(), kDirtBillboards) << "only the dirt pieces";
+    EXPECT_EQ(s.first_file_billboard, int32_t(kDirtBillboards));
+    EXPECT_FLOAT_EQ(g_lighting.lighting.near_plane, 0.25f);
+    log = log_text();
+    EXPECT_EQ(count_of(log, "Loading flaggers\n"), 2u) << "flag men are looked for on every track";
+    EXPECT_EQ(count_of(log, "Loading billboards\n"), 1u) << "only a file that opens is announced";
+    EXPECT_EQ(count_of(log, "Loading statues\n"), 1u);
+    EXPECT_EQ(count_of(log, "0 cameras found\n"), 1u);
+
+    // Freeing the track, as shutdown does, takes the scenery too.
+    ASSERT_TRUE(reset("s"));
+    ASSERT_FALSE(g_statue_cells.statues.empty());
+    track_free();
+    expect_no_scenery();
+    EXPECT_TRUE(s.billboards.empty());
+}
+
+TEST_F(SceneryReset, TheTrackDigestTakesEachStatueModelOnceInStatueOrder)
+{
+    const std::string hf = flat_terrain();
+    auto prefix = [&](const std::string& statues) { return hf + kFlatTilemap + kTileinfo + "gates\n" + statues; };
+    struct {
+        const char* what;
+        std::string statues;
+        std::string wall;      // the bytes of "wall.rg"
+        std::string digested;  // after "statues"
+    } cases[] = {
+        {"wall, tent, wall again", kSceneryStatues, kWallModel, kWallModel + kTentModel},
+        {"one byte of the wall changed", kSceneryStatues, "wall model, first cuT",
+         "wall model, first cuT" + kTentModel},
+        {"tent first", "[ 1 0 1 ] 0 @s/tent.rg null null\n[ 2 0 2 ] 0 @s/wall.rg null null\n", kWallModel,
+         kTentModel + kWallModel},
+        {"a missing model adds nothing", "[ 1 0 1 ] 0 @s/none.rg null null\n[ 2 0 2 ] 0 @s/tent.rg null null\n",
+         kWallModel, kTentModel},
+        {"a statue without a model", "[ 1 0 1 ] 0 null @pic.png null\n", kWallModel, ""},
+    };
+    std::vector<std::string> digests;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_track("s", scenery_track(c.statues));
+        write_track("s", {{"wall.rg", c.wall}});
+        track_force_reload();
+        ASSERT_TRUE(reset("s"));
+        EXPECT_EQ(std::string(g_track.digest), digest_of(prefix(c.statues) + c.digested));
+        digests.emplace_back(g_track.digest);
+    }
+    EXPECT_NE(digests[0], digests[1]) << "a changed model is a different track";
+}
+
+// Resets that line riders up in a real physics world on the scenery track.
+class SceneryRide : public SceneryReset {
+protected:
+    void SetUp() override
+    {
+        SceneryReset::SetUp();
+        ASSERT_TRUE(sim_world_create());
+    }
+    void TearDown() override
+    {
+        rider_free_all();
+        sim_world_destroy();
+        SceneryReset::TearDown();
+    }
+};
+
+// The player rolls at 12 ft/s straight at the wall's place, 8 ft ahead.
+// With the wall's shape he is stopped short of it and the wall keeps the
+// tic he touched it; without one he rolls through where it stands.
+TEST_F(SceneryRide, ARiderRollingIntoAShapedStatueIsStoppedAndTheStatueKeepsTheTic)
+{
+    struct {
+        const char* what;
+        const char* shape;
+        bool stopped;
+    } cases[] = {{"with its shape", "@s/wall.shp", true}, {"without a shape", "null", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_track("s", scenery_track("[ 32 0 24 ] 0 @s/wall.rg null " + std::string(c.shape) + "\n"));
+        track_force_reload();
+        int32_t lineup[kRiderSlots] = {};
+        lineup[0] = kLineupLocal;
+        ResetRequest request{};
+        request.lineup = lineup;
+        request.track_folder = "s";
+        request.laps = 1000;
+        ASSERT_TRUE(reset_race(request));
+        ASSERT_NE(g_riders[0], nullptr);
+        RiderSlot& r = *g_riders[0];
+        ASSERT_EQ(g_statue_cells.statues.size(), 1u);
+        const StatueCollider& wall = g_statue_cells.statues[0];
+        EXPECT_EQ(wall.shape.shape != nullptr, c.stopped);
+
+        for (dBodyID body : r.parts.body) {
+            dBodySetLinearVel(body, 0, 0, -12);
+            dBodySetAngularVel(body, 0, 0, 0);
+        }
+        double nearest = 1e9;
+        int32_t first_touch = -1;
+        for (int32_t tic = 1; tic <= 192; tic++) {
+            sim_tic(*g_terrain, tic);
+            nearest = std::min(nearest, dBodyGetPosition(r.parts.body[kBodyFrontWheel])[2]);
+            if (first_touch < 0 && wall.last_touch_tic > 0)
+                first_touch = wall.last_touch_tic;
+        }
+        const dReal* frame = dBodyGetPosition(r.parts.body[kBodyFrame]);
+        ASSERT_TRUE(std::isfinite(frame[0]) && std::isfinite(frame[1]) && std::isfinite(frame[2]));
+        if (c.stopped) {
+            // The sphere's near side is at z = 25.5: the front wheel's
+            // centre never gets past it, and the rider ends up at rest
+            // against the wall, still touching it.
+            EXPECT_GT(nearest, 25.5) << "the rider went into the wall";
+            EXPECT_GT(first_touch, 0) << "the wall never felt him";
+            EXPECT_GT(dBodyGetLinearVel(r.parts.body[kBodyFrame])[2], -1.0) << "still rolling on";
+            EXPECT_GE(wall.last_touch_tic, first_touch);
+        } else {
+            EXPECT_LT(nearest, 22.5) << "nothing stood in his way";
+            EXPECT_EQ(wall.last_touch_tic, -1);
+        }
+    }
+}
+
 // Every track of the generated release, read from the base archive in the
 // build folder.
 class ReleaseReset : public Reset {
@@ -549,6 +838,13 @@ TEST_F(ReleaseReset, EveryTrackLoadsOrLacksItsSurfaceFiles)
         for (const char* file : kScannedTrackFileNames)
             digested += contents(at + file);
         digested += contents(at + "timing_gates") + contents(at + "statues");
+        // Then each statue model once, in statue order.
+        std::vector<int32_t> models;
+        for (const Statue& s : g_scenery.statues)
+            if (s.model >= 0 && std::find(models.begin(), models.end(), s.model) == models.end()) {
+                models.push_back(s.model);
+                digested += contents(scenery_name(s.model));
+            }
         EXPECT_EQ(std::string(g_track.digest), digest_of(digested));
 
         const Lighting& l = g_lighting.lighting;
