@@ -14,23 +14,12 @@ constexpr size_t kDigestedBytes = 1048576;
 constexpr size_t kPiece = 256;
 constexpr int kDigestBytes = 20;
 
-int hex_value(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // Reads 40 hex digits, a pair to a byte. False on anything else.
 bool parse_digest(const char* hex, unsigned char (&bytes)[kDigestBytes])
 {
     for (int i = 0; i < kDigestBytes; i++) {
-        int high = hex_value(hex[2 * i]);
-        int low = high < 0 ? -1 : hex_value(hex[2 * i + 1]);
+        int high = hex_digit_value(hex[2 * i]);
+        int low = high < 0 ? -1 : hex_digit_value(hex[2 * i + 1]);
         if (low < 0)
             return false;
         bytes[i] = static_cast<unsigned char>(high * 16 + low);

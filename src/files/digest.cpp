@@ -38,3 +38,14 @@ void ripemd160_hex(const void* data, size_t size, char hex[41])
     ripemd160_add(context, data, size);
     ripemd160_end(context, hex);
 }
+
+int hex_digit_value(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}

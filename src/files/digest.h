@@ -13,3 +13,6 @@ void ripemd160_add(Ripemd160& context, const void* data, size_t size);
 void ripemd160_end(Ripemd160& context, char hex[41]);
 // One-shot digest of a block of memory.
 void ripemd160_hex(const void* data, size_t size, char hex[41]);
+// The value of one hexadecimal digit of either case, -1 for any other
+// character.
+int hex_digit_value(char c);

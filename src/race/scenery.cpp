@@ -69,17 +69,6 @@ bool take_name(const char* name, int32_t* number)
     return ok;
 }
 
-int hex_digit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // "#rrggbb#picture": the tint and where the picture starts. Anything else
 // is a plain name, even when it starts with '#'.
 const char* split_tint(const char* name, uint8_t colour[3])
@@ -88,7 +77,7 @@ const char* split_tint(const char* name, uint8_t colour[3])
         return name;
     int digits[6];
     for (int i = 0; i < 6; i++) {
-        digits[i] = hex_digit(name[1 + i]);
+        digits[i] = hex_digit_value(name[1 + i]);
         if (digits[i] < 0)
             return name;
     }

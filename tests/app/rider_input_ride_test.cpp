@@ -48,21 +48,6 @@ double angle_between(double a, double b)
     return std::remainder(a - b, 2 * kPi);
 }
 
-// How far the rider body sits ahead of its seat point, along the frame's
-// nose (ft).
-double rider_ahead(const RiderSlot& r)
-{
-    const BikeSpec& bike = bike_record(r.parts.bike);
-    dBodyID frame = r.parts.body[kBodyFrame];
-    dVector3 seat;
-    dBodyGetRelPointPos(frame, bike.rider_position[0] - bike.frame_position[0],
-                        bike.rider_position[1] - bike.frame_position[1],
-                        bike.rider_position[2] - bike.frame_position[2], seat);
-    const dReal* at = dBodyGetPosition(r.parts.body[kBodyRider]);
-    const dReal* m = dBodyGetRotation(frame);
-    double d[3] = {at[0] - seat[0], at[1] - seat[1], at[2] - seat[2]};
-    return -(m[2] * d[0] + m[6] * d[1] + m[10] * d[2]);
-}
 
 // The ground's push on the front tyre along the ground normal this tic
 // (lbf), 0 in the air.
@@ -233,7 +218,7 @@ TEST_F(KeysToTheBike, LeanKeysMoveTheRiderTheWayTheirNamesSay)
         for (int32_t i = 0; i < settle + measure; i++) {
             tic(*r);
             if (i >= settle) {
-                out.ahead += rider_ahead(*r) / measure;
+                out.ahead += seat_offset(*r).ahead / measure;
                 out.load += front_load(*r) / measure;
                 out.roll = std::fmax(out.roll, std::fabs(rider_roll(*r)));
             }

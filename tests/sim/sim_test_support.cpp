@@ -249,3 +249,17 @@ double shock_compression(const RiderSlot& r)
     return -dJointGetHingeAngle(r.parts.joint[kJointSwingarmPivot]) /
            double(bike_record(r.parts.bike).shock_linkage.travel);
 }
+
+SeatOffset seat_offset(const RiderSlot& r)
+{
+    const BikeSpec& bike = bike_record(r.parts.bike);
+    dBodyID frame = r.parts.body[kBodyFrame];
+    dVector3 seat;
+    dBodyGetRelPointPos(frame, bike.rider_position[0] - bike.frame_position[0],
+                        bike.rider_position[1] - bike.frame_position[1],
+                        bike.rider_position[2] - bike.frame_position[2], seat);
+    const dReal* at = dBodyGetPosition(r.parts.body[kBodyRider]);
+    const dReal* m = dBodyGetRotation(frame);
+    double d[3] = {at[0] - seat[0], at[1] - seat[1], at[2] - seat[2]};
+    return {-(m[2] * d[0] + m[6] * d[1] + m[10] * d[2]), m[1] * d[0] + m[5] * d[1] + m[9] * d[2]};
+}

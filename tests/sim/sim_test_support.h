@@ -91,3 +91,11 @@ WorldCensus world_census(dWorldID world);
 // extended, 1 fully compressed).
 double fork_compression(const RiderSlot& rider);
 double shock_compression(const RiderSlot& rider);
+
+// The rider body's place against its seat point, in the frame's axes:
+// how far ahead (toward the nose) and how far above (ft).
+struct SeatOffset {
+    double ahead;
+    double above;
+};
+SeatOffset seat_offset(const RiderSlot& rider);
