@@ -49,11 +49,13 @@ case "$cmd" in
     test)
         install_missing
         configure_and_build
+        root=$PWD
         cd "${BUILD_DIR:-build}"
         # One virtual X server for the whole suite: window tests draw with
-        # Mesa's software GL, and everything else ignores it.
-        SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy \
-            xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j"$(nproc)"
+        # Mesa's software GL, and everything else ignores it. Its messages
+        # are kept beside the test results.
+        SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy SL_XVFB_LOG="$PWD/xvfb.log" \
+            "$root/tests/run_with_x_server.sh" ctest --output-on-failure -j"$(nproc)"
         ;;
     *)
         echo "usage: $0 play [options] | test" >&2

@@ -318,15 +318,6 @@ void handle_event(MainLoop& m, const KoruEvent& e)
         koru_log("Track cameras not built yet\n");
 }
 
-// The frame's last tic reaches the present and takes every queued event; an
-// earlier tic takes only those that happened before its own real time.
-bool take_tic_event(KoruWindow* window, double tic_time, double now, KoruEvent* e)
-{
-    if (tic_time >= now)
-        return koru_next_event(window, e);
-    return koru_next_event_before(window, std::nextafter(tic_time, -HUGE_VAL), e);
-}
-
 void log_control_vector(const float* c)
 {
     koru_log("control vector %g %g %g %g %g %g %g %g %g\n", double(c[0]), double(c[1]),

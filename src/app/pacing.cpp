@@ -1,6 +1,9 @@
 #include "app/pacing.h"
 
+#include "platform/input.h"
+
 #include <algorithm>
+#include <cmath>
 
 void frame_clock_start(FrameClock& clock, const PacingClock& time)
 {
@@ -72,7 +75,11 @@ bool next_tic(FrameClock& clock, double now, double* tic_real_time)
     return true;
 }
 
-bool event_belongs_to_tic(double stamp, double tic_real_time, double now)
+bool take_tic_event(KoruWindow* window, double tic_real_time, double now, KoruEvent* event)
 {
-    return tic_real_time >= now || stamp < tic_real_time;
+    if (tic_real_time >= now)
+        return koru_next_event(window, event);
+    // The queue hands out events stamped at or before a time; an event at
+    // the tic's own time belongs to the next tic.
+    return koru_next_event_before(window, std::nextafter(tic_real_time, -HUGE_VAL), event);
 }

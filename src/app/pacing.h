@@ -1,11 +1,15 @@
-// Frame pacing and the mapping of real time to tics.
+// Frame pacing, the mapping of real time to tics, and the split of the
+// window's input events between the tics of a frame.
 //
-// Everything here is a plain function of a clock handed in by the caller, so
-// the main loop runs on the platform's monotonic clock and the tests run on a
-// fake one.
+// The pacing is a plain function of a clock handed in by the caller, so the
+// main loop runs on the platform's monotonic clock and the tests run on a
+// fake one. Input events carry stamps of that same monotonic clock.
 #pragma once
 #include <cstdint>
 #include <vector>
+
+struct KoruEvent;
+struct KoruWindow;
 
 constexpr double kTicLength = 1.0 / 128.0;    // seconds of simulation per tic
 constexpr double kMaxFrameStep = 0.125;       // a frame never covers more than 16 tics
@@ -59,10 +63,12 @@ double online_step_adjust(double step, int64_t network_tic, int64_t tic_number, 
 // tic maps to now, earlier ones to earlier times one tic apart.
 bool next_tic(FrameClock& clock, double now, double* tic_real_time);
 
-// Whether an input event stamped at `stamp` belongs to a tic standing for
-// `tic_real_time`: events before the tic's time do, and the tic that reaches
-// the present takes everything.
-bool event_belongs_to_tic(double stamp, double tic_real_time, double now);
+// The window's next input event for the tic standing for tic_real_time (from
+// next_tic): an earlier tic takes only the events stamped before its own
+// time and leaves the rest queued for the tics after it; the tic that reaches
+// the present (tic_real_time >= now) takes everything queued. False when the
+// tic has nothing more to take.
+bool take_tic_event(KoruWindow* window, double tic_real_time, double now, KoruEvent* event);
 
 // The histogram bucket of a frame gap.
 int frame_gap_bucket(double gap);

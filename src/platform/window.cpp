@@ -8,6 +8,7 @@
 #include <SDL_syswm.h>
 #include <cstring>
 #include <mutex>
+#include <string>
 
 namespace {
 
@@ -19,9 +20,11 @@ constexpr size_t kMessageThreadStack = 512 * 1024;
 // events are stamped when they are taken, so this bounds their stamp error.
 constexpr Uint32 kMessagePollMilliseconds = 1;
 
-// A display server may refuse a connection while many clients come and go;
-// a refused start is tried again a few times before it counts.
-constexpr int kVideoStartAttempts = 5;
+// An X server that resets when its last client leaves drops every
+// connection that arrives while it regenerates (tens of milliseconds on a
+// busy machine): a refused start is tried again a few times before it counts.
+constexpr int kDisplayAttempts = 5;
+constexpr Uint32 kDisplayPauseMilliseconds = 50;  // times the failed attempt's number
 
 std::once_flag g_scaling_noted;
 
@@ -280,17 +283,42 @@ void close_window(KoruWindow* w)
 
 }  // namespace
 
+bool koru_retry_display(bool (*connect)(void* user), void* user, int* attempts)
+{
+    int attempt = 0;
+    bool connected = false;
+    while (!connected && attempt < kDisplayAttempts) {
+        if (attempt > 0)
+            SDL_Delay(Uint32(attempt) * kDisplayPauseMilliseconds);
+        attempt++;
+        connected = connect(user);
+    }
+    if (attempts)
+        *attempts = attempt;
+    return connected;
+}
+
 bool koru_start_video()
 {
-    for (int attempt = 1;; attempt++) {
+    std::string first_refusal;
+    auto start = [](void* user) {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0)
             return true;
-        if (attempt == kVideoStartAttempts) {
-            koru_log("Can't start video: %s\n", SDL_GetError());
-            return false;
-        }
-        SDL_Delay(Uint32(attempt) * 50);
+        std::string& refusal = *static_cast<std::string*>(user);
+        if (refusal.empty())
+            refusal = SDL_GetError();
+        return false;
+    };
+    int attempts = 0;
+    if (!koru_retry_display(start, &first_refusal, &attempts)) {
+        koru_log("Can't start video: %s\n", SDL_GetError());
+        return false;
     }
+    // Said, so that a log shows how often the display turned a start away.
+    if (attempts > 1)
+        koru_log("Video started at attempt %d (refused before: %s)\n", attempts,
+                 first_refusal.c_str());
+    return true;
 }
 
 void koru_pump_messages(KoruWindow& w)

@@ -18,15 +18,23 @@ enum KoruGlDialect {
 // Bit of the depth argument of koru_create_gl_window asking for full screen.
 constexpr int kKoruFullscreen = 0x200;
 
+// Brings SDL's video up, retrying through koru_retry_display. Counted, so
+// every start needs an SDL_QuitSubSystem(SDL_INIT_VIDEO); false, logged, when
+// the display cannot be reached. A start that needed more than one attempt
+// is logged with the first refusal.
+bool koru_start_video();
+
+// The one policy for connecting to the display: calls connect(user) until it
+// returns true, at most 5 times, pausing 50, 100, 150 and 200 ms between the
+// attempts. An X server that resets when its last client leaves drops the
+// connections that arrive while it regenerates; so does anything else that
+// opens a connection of its own to the same display. attempts (may be null)
+// receives the number of calls made.
+bool koru_retry_display(bool (*connect)(void* user), void* user, int* attempts);
+
 // The GL context version asked for by the next window, set by the start-up
 // code before the window is made. Default 3.1 core. The options "gles",
 // "glcore", "glmajor" and "glminor" override it.
-// Brings SDL's video up, retrying a few times because an X server under load
-// now and then refuses a connection. Counted, so every start needs an
-// SDL_QuitSubSystem(SDL_INIT_VIDEO); false, logged, when the display cannot
-// be reached.
-bool koru_start_video();
-
 void koru_request_gl_version(int major, int minor, KoruGlDialect dialect);
 
 // Opens the window with a GL context made current on the calling thread.

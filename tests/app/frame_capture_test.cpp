@@ -2,6 +2,8 @@
 // real GL contexts of the three kinds the game runs on (under an X server).
 #include "app/frame_capture.h"
 
+#include "../platform/display_test_support.h"
+
 #include "platform/clock.h"
 #include "platform/log.h"
 #include "platform/window.h"
@@ -11,7 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <dlfcn.h>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -113,12 +114,7 @@ protected:
     // Mesa keeps allocations for the life of its driver and frees them by
     // unloading it, which each window's end of video does; pinned, the leak
     // check can name (and skip) the driver's blocks.
-    static void SetUpTestSuite()
-    {
-        dlopen("libGLX_mesa.so.0", RTLD_NOW | RTLD_NODELETE);
-        dlopen("libEGL_mesa.so.0", RTLD_NOW | RTLD_NODELETE);
-        dlopen(SL_MESA_DRI_DIR "/swrast_dri.so", RTLD_NOW | RTLD_NODELETE);
-    }
+    static void SetUpTestSuite() { pin_mesa_drivers(); }
 
     void SetUp() override
     {

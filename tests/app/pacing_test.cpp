@@ -96,30 +96,6 @@ TEST(Pacing, WarpRunsHundredTicsOfflineOnly)
     EXPECT_EQ(run_frame(clock, t, settings, 2 * kTicLength), 2);
 }
 
-TEST(Pacing, EventsGoToTheTicTheyBelongTo)
-{
-    FakeTime t;
-    FrameClock clock;
-    frame_clock_start(clock, fake_clock(t));
-    double start = t.now;
-    t.now += 4 * kTicLength;
-    frame_clock_advance(clock, pace_frame(clock, {}, fake_clock(t)));
-    // Tics stand for start+T .. start+4T; the last one is "now".
-    std::vector<double> stamps = {start + 0.5 * kTicLength, start + 2.5 * kTicLength,
-                                  start + 3.999 * kTicLength, start + 10.0};
-    std::vector<int> taken_by(stamps.size(), -1);
-    double tic_time;
-    int tic = 0;
-    while (next_tic(clock, t.now, &tic_time)) {
-        for (size_t i = 0; i < stamps.size(); i++)
-            if (taken_by[i] < 0 && event_belongs_to_tic(stamps[i], tic_time, t.now))
-                taken_by[i] = tic;
-        tic++;
-    }
-    EXPECT_EQ(tic, 4);
-    EXPECT_EQ(taken_by, (std::vector<int>{0, 2, 3, 3}));
-}
-
 TEST(Pacing, OnlineAdjustment)
 {
     struct Case {

@@ -135,38 +135,55 @@ protected:
         return false;
     }
 
-    // Whole video frames the game has written so far (all frames are one size).
-    size_t frames_recorded() const
+    // The game's window: the one of its process named exactly "Scrubline"
+    // (other tests' windows share the X server). The search walks every
+    // window of the server, and a window that another test closes meanwhile
+    // ends it with an X error (BadWindow); it is then run again.
+    std::string window_id() const
     {
-        std::string video = read_whole_file(game.out);
-        int width = 0, height = 0, header = 0;
-        if (sscanf(video.c_str(), "P6\n%d %d\n255\n%n", &width, &height, &header) != 2 || header <= 0)
-            return 0;
-        return video.size() / (size_t(header) + size_t(width) * size_t(height) * 3);
+        std::string command = "timeout 10 xdotool search --all --sync --onlyvisible --pid " +
+                              std::to_string(game.pid) + " --name '^Scrubline$' 2>/dev/null";
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        std::string ids = command_output(command);
+        while (ids.empty() && std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            ids = command_output(command);
+        }
+        return ids.substr(0, ids.find('\n'));
     }
 
-    // Waits for at least `count` whole frames. A loaded machine may draw
-    // slowly, so this counts frames rather than trusting a fixed time.
+    // The number of whole frames recorded on standard output so far.
+    size_t recorded_frames() const
+    {
+        char head[64] = {};
+        if (FILE* f = fopen(game.out.c_str(), "rb")) {
+            size_t n = fread(head, 1, sizeof head - 1, f);
+            head[n] = 0;
+            fclose(f);
+        }
+        int width = 0, height = 0, header = 0;
+        if (sscanf(head, "P6\n%d %d\n255\n%n", &width, &height, &header) != 2 || header == 0)
+            return 0;
+        std::error_code ignored;
+        auto size = fs::file_size(game.out, ignored);
+        return size_t(size) / (size_t(header) + size_t(width) * size_t(height) * 3);
+    }
+
+    // Waits until the game has recorded count frames in all. A frame takes
+    // as long as the machine needs for it (several tests draw at once), so
+    // this waits on frames, never on time, up to a generous limit.
     bool wait_for_frames(size_t count, double seconds) const
     {
         auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (std::chrono::steady_clock::now() < end) {
-            if (frames_recorded() >= count)
-                return true;
+        size_t frames = recorded_frames();
+        while (frames < count && std::chrono::steady_clock::now() < end) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            frames = recorded_frames();
         }
-        ADD_FAILURE() << "fewer than " << count << " frames within " << seconds << " s";
+        if (frames >= count)
+            return true;
+        ADD_FAILURE() << frames << " of " << count << " frames recorded within " << seconds << " s";
         return false;
-    }
-
-    // The game's window: the one of its process named exactly "Scrubline"
-    // (other tests' windows share the X server).
-    std::string window_id() const
-    {
-        std::string command = "xdotool search --all --sync --onlyvisible --pid " +
-                              std::to_string(game.pid) + " --name '^Scrubline$' 2>/dev/null";
-        std::string ids = command_output("timeout 10 " + command);
-        return ids.substr(0, ids.find('\n'));
     }
 
     // Ends the game as the player would and returns its exit status.
@@ -421,7 +438,7 @@ TEST_F(app_window_entry, start_track_recordings_demos_and_skins)
     fs::path audio = folders.root / "audio.raw";
     ASSERT_TRUE(start({"--debug", "--lock-fps", "30", "--track", "hillside", "--record-audio",
                        audio.string(), "--record-video"}));
-    EXPECT_TRUE(wait_for_frames(1, 60.0));
+    EXPECT_TRUE(wait_for_frames(1, 120.0));
     EXPECT_EQ(finish(true), 0);
 
     std::string text = log();
@@ -454,7 +471,7 @@ TEST_F(app_window_entry, the_start_view_draws_sky_above_and_ground_below)
 {
     ASSERT_TRUE(start({"--debug", "--lock-fps", "4", "--track", "hillside", "--record-video",
                        "--print-orientation"}));
-    EXPECT_TRUE(wait_for_frames(2, 60.0));
+    ASSERT_TRUE(wait_for_frames(2, 120.0));
     EXPECT_EQ(finish(true), 0);
 
     std::string video = read_whole_file(game.out);
@@ -601,7 +618,7 @@ TEST_F(app_window_entry, chase_view_shows_the_bike_and_rider_at_the_start)
         ASSERT_EQ(system(("xdotool key --window " + id + " Tab").c_str()), 0);
         ASSERT_TRUE(wait_for_log("] view mode 3\n", 10.0));
         // A few frames of the chase view, so the last one is drawn from it.
-        EXPECT_TRUE(wait_for_frames(frames_recorded() + 3, 60.0));
+        ASSERT_TRUE(wait_for_frames(recorded_frames() + 3, 120.0));
         EXPECT_EQ(finish(true), 0);
         std::string video = read_whole_file(game.out);
         int header = 0;

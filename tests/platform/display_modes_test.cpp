@@ -1,5 +1,7 @@
 #include "platform/display_modes.h"
 
+#include "display_test_support.h"
+
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -74,13 +76,14 @@ TEST(DisplayModes, TheDisplaysOwnListStartsWithTheDesktop)
 {
     const KoruDisplayMode* modes = koru_display_modes();
     ASSERT_GT(modes[0].width, 0);
-    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    bool video = start_test_video();
+    ASSERT_TRUE(video) << SDL_GetError();
     SDL_DisplayMode desktop;
-    ASSERT_EQ(SDL_GetDesktopDisplayMode(0, &desktop), 0);
+    EXPECT_EQ(SDL_GetDesktopDisplayMode(0, &desktop), 0);
     EXPECT_EQ(modes[0].width, desktop.w);
     EXPECT_EQ(modes[0].height, desktop.h);
     EXPECT_EQ(modes[0].bits, 32);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    stop_test_video(&video);
     for (const KoruDisplayMode* m = modes + 1; m->width; m++)
         EXPECT_FALSE(*m == modes[0]);
 }

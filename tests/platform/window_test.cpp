@@ -347,3 +347,34 @@ TEST(Window, FocusMakesTheWindowActive)
     EXPECT_TRUE(active);
     koru_destroy_gl_window(w);
 }
+
+// The one retry policy behind every connection to the display: the game's
+// video start and the tests' own Xlib connections.
+TEST(Window, DisplayConnectionsAreTriedUpToFiveTimes)
+{
+    const struct {
+        int refusals;  // before the display lets the connection in
+        bool connected;
+        int calls;
+    } cases[] = {
+        {0, true, 1},
+        {2, true, 3},
+        {4, true, 5},
+        {5, false, 5},
+        {1000, false, 5},
+    };
+    for (const auto& c : cases) {
+        struct FakeDisplay {
+            int refusals;
+            int calls;
+        } display{c.refusals, 0};
+        auto connect = [](void* user) {
+            auto* d = static_cast<FakeDisplay*>(user);
+            return ++d->calls > d->refusals;
+        };
+        int attempts = -1;
+        EXPECT_EQ(koru_retry_display(connect, &display, &attempts), c.connected) << c.refusals;
+        EXPECT_EQ(display.calls, c.calls) << c.refusals;
+        EXPECT_EQ(attempts, c.calls) << c.refusals;
+    }
+}

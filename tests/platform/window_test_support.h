@@ -1,5 +1,6 @@
 // Helpers for the tests that open a real window on the test X server.
 #pragma once
+#include "display_test_support.h"
 #include "platform/clock.h"
 #include "platform/input.h"
 #include "platform/log.h"
@@ -56,7 +57,8 @@ struct ScopedOptions {
     ~ScopedOptions() { koru_options_set(""); }
 };
 
-// The log says why a window could not be made; without a log, SDL does.
+// The game's own window, so the game's video start with its retries. The log
+// says why a window could not be made; without a log, SDL does.
 inline KoruWindow* open_test_window(const char* title, int width = 400, int height = 300)
 {
     KoruWindow* w = koru_create_gl_window(title, width, height, 32, 0, 16, 0, 0);
@@ -96,9 +98,3 @@ inline int run(const std::string& command)
 {
     return system(command.c_str());
 }
-
-// Sends the window what a window manager sends when its close box is
-// clicked (window_test_support.cpp).
-bool send_window_close(unsigned long window);
-// The X id of the screen's root window.
-unsigned long root_window_id();

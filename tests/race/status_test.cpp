@@ -75,11 +75,12 @@ protected:
         log_path_ = testing::TempDir() + "sl_status_setup_" + std::to_string(getpid()) + ".txt";
         setenv("KORU_LOGFILE", log_path_.c_str(), 1);
         koru_log_restart();
-        // One more hold on SDL's video, never let go: the GL driver then
-        // stays loaded to the end of the process, so what it keeps is still
-        // its own when the leak checker looks (it would otherwise be memory
-        // of an unloaded library that no suppression can name).
-        SDL_InitSubSystem(SDL_INIT_VIDEO);
+        // One more hold on SDL's video, never let go, and Mesa pinned: the GL
+        // driver then stays loaded to the end of the process, so what it
+        // keeps is still its own when the leak checker looks (it would
+        // otherwise be memory of an unloaded library that no suppression can
+        // name).
+        start_test_video();
         g_window = open_test_window("Scrubline status test", 400, 300);
         ready_ = g_window && slgl_init(proc_address) && slgl_version_supported() &&
                  slgl_create_programs() && slgl_create_default_textures();

@@ -1,24 +1,12 @@
 #include "gl_test_context.h"
 
-#include "platform/window.h"
-
 #include <cstdlib>
-#include <dlfcn.h>
 
 const ContextKind kContextKinds[3] = {
     {"Compatibility31", 3, 1, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY, "140"},
     {"Core33", 3, 3, SDL_GL_CONTEXT_PROFILE_CORE, "330"},
     {"Es30", 3, 0, SDL_GL_CONTEXT_PROFILE_ES, nullptr},
 };
-
-bool start_test_video()
-{
-    bool started = koru_start_video();
-    dlopen("libGLX_mesa.so.0", RTLD_NOW | RTLD_NODELETE);
-    dlopen("libEGL_mesa.so.0", RTLD_NOW | RTLD_NODELETE);
-    dlopen(SL_MESA_DRI_DIR "/swrast_dri.so", RTLD_NOW | RTLD_NODELETE);
-    return started;
-}
 
 bool open_test_context(const ContextKind& kind, const char* title, int size, SDL_Window** window,
                        SDL_GLContext* context)
@@ -57,11 +45,4 @@ void close_test_context(SDL_Window** window, SDL_GLContext* context)
         SDL_DestroyWindow(*window);
     *context = nullptr;
     *window = nullptr;
-}
-
-void stop_test_video(bool* started)
-{
-    if (*started)
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    *started = false;
 }
