@@ -289,11 +289,6 @@ void texture_set_options(const TextureOptions& options)
     g_textures.options.verbose = options.verbose;
 }
 
-int texture_reduction_from_detail(int model_texture_detail)
-{
-    return std::clamp(10 - model_texture_detail, 0, 10);
-}
-
 uint32_t load_texture(const char* name)
 {
     return load_named(name, 0);

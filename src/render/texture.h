@@ -112,9 +112,6 @@ constexpr int kDefaultAnimFrameLimit = 262144;
 // Values are clamped: reduction 0..10, compression 0..2, frame limit at
 // least 16,384 texels.
 void texture_set_options(const TextureOptions& options);
-// The reduction level the settings give: 10 minus the model texture detail,
-// clamped to 0..10.
-int texture_reduction_from_detail(int model_texture_detail);
 
 // --- Loading ---------------------------------------------------------------
 
