@@ -162,30 +162,37 @@ inline int clamp_int(int v, int lo, int hi)
     return v < lo ? lo : (v > hi ? hi : v);
 }
 
-// The depth the region of node (depth, x, z) is drawn at for the view:
-// smaller than depth when a coarser ancestor is not refined.
-int refined_drawn_depth(const Quadtree& tree, int depth, int x, int z)
+// The depth the region of node (depth, x, z) is drawn at when the nodes
+// whose bit is set in `split` are split: smaller than depth when a coarser
+// ancestor is not. Read with the tree's own split bits for the exact mesh,
+// and with the refine bits for the view's.
+int drawn_depth_by(const Quadtree& tree, const uint64_t* split, int depth, int x, int z)
 {
     for (int k = 0; k < depth; ++k) {
         int shift = depth - k;
-        if (!bit_of(tree.refine, node_index(tree, k, x >> shift, z >> shift)))
+        if (!bit_of(split, node_index(tree, k, x >> shift, z >> shift)))
             return k;
     }
     return depth;
 }
 
-int refined_stitch_mask(const Quadtree& tree, int depth, int x, int z)
+// The edges of node (depth, x, z) whose neighbour is drawn coarser, with
+// the same choice of split bits.
+int stitch_mask_by(const Quadtree& tree, const uint64_t* split, int depth, int x, int z)
 {
     int last = (1 << depth) - 1;
-    const int sides[4][3] = {{-1, 0, kEdgeWest}, {1, 0, kEdgeEast}, {0, -1, kEdgeNorth},
-                             {0, 1, kEdgeSouth}};
+    struct Side {
+        int dx, dz, bit;
+    };
+    const Side sides[4] = {{-1, 0, kEdgeWest}, {1, 0, kEdgeEast}, {0, -1, kEdgeNorth},
+                           {0, 1, kEdgeSouth}};
     int mask = 0;
-    for (const auto& s : sides) {
-        int nx = x + s[0], nz = z + s[1];
+    for (const Side& s : sides) {
+        int nx = x + s.dx, nz = z + s.dz;
         if (nx < 0 || nz < 0 || nx > last || nz > last)
             continue;
-        if (refined_drawn_depth(tree, depth, nx, nz) < depth)
-            mask |= s[2];
+        if (drawn_depth_by(tree, split, depth, nx, nz) < depth)
+            mask |= s.bit;
     }
     return mask;
 }
@@ -242,7 +249,7 @@ void balance(Quadtree& tree)
                 int nx = x + step[0], nz = z + step[1];
                 if (nx < 0 || nz < 0 || nx > last || nz > last)
                     continue;
-                int drawn = refined_drawn_depth(tree, depth, nx, nz);
+                int drawn = drawn_depth_by(tree, tree.refine, depth, nx, nz);
                 if (drawn >= depth)
                     continue;
                 int shift = depth - drawn;
@@ -285,7 +292,7 @@ bool collect_node(const Quadtree& tree, float spacing, const Frustum* frustum, i
         out.items = grown;
         out.capacity = capacity;
     }
-    out.items[out.count++] = {depth, x, z, refined_stitch_mask(tree, depth, x, z)};
+    out.items[out.count++] = {depth, x, z, stitch_mask_by(tree, tree.refine, depth, x, z)};
     return true;
 }
 
@@ -433,31 +440,12 @@ float quadtree_error(const Quadtree& tree, int depth, int x, int z)
 
 int quadtree_drawn_depth(const Quadtree& tree, int depth, int x, int z)
 {
-    for (int k = 0; k < depth; ++k) {
-        int shift = depth - k;
-        if (!bit_of(tree.split, node_index(tree, k, x >> shift, z >> shift)))
-            return k;
-    }
-    return depth;
+    return drawn_depth_by(tree, tree.split, depth, x, z);
 }
 
 int quadtree_stitch_mask(const Quadtree& tree, int depth, int x, int z)
 {
-    int last = (1 << depth) - 1;
-    struct Side {
-        int dx, dz, bit;
-    };
-    const Side sides[4] = {{-1, 0, kEdgeWest}, {1, 0, kEdgeEast}, {0, -1, kEdgeNorth},
-                           {0, 1, kEdgeSouth}};
-    int mask = 0;
-    for (const Side& s : sides) {
-        int nx = x + s.dx, nz = z + s.dz;
-        if (nx < 0 || nz < 0 || nx > last || nz > last)
-            continue;
-        if (quadtree_drawn_depth(tree, depth, nx, nz) < depth)
-            mask |= s.bit;
-    }
-    return mask;
+    return stitch_mask_by(tree, tree.split, depth, x, z);
 }
 
 Frustum frustum_from_matrix(const float clip[16])
