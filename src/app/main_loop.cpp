@@ -14,6 +14,7 @@
 #include "platform/input.h"
 #include "platform/log.h"
 #include "platform/window.h"
+#include "race/lap_scoring.h"
 #include "race/status.h"
 #include "render/gl_wrapper.h"
 #include "render/model_draw.h"
@@ -267,8 +268,10 @@ void draw_frame(MainLoop& m)
 
 void run_sim_tic(MainLoop& m)
 {
-    if (g_terrain)
+    if (g_terrain) {
         sim_tic(*g_terrain, int32_t(m.game->loop.tic_number));
+        timing_tic(int32_t(m.game->loop.tic_number), m.online);
+    }
     m.game->loop.tic_number++;
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/log.h"
 #include "race/status.h"
+#include "race/timing_gates.h"
 #include "sim/bike_table.h"
 #include "sim/rider.h"
 #include "sim/robot_roster.h"
@@ -115,7 +116,8 @@ void lineup_create_riders(const int32_t codes[kRiderSlots], const ResetRequest& 
             continue;
         float position[3];
         float heading = 0.0f;
-        start_position_without_gates(terrain, slot, position, &heading);
+        if (!start_position_at_gates(terrain, slot, position, &heading))
+            start_position_without_gates(terrain, slot, position, &heading);
         rider_place(*rider, terrain, position[0], position[2], heading);
     }
 }

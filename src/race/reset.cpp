@@ -1,9 +1,9 @@
 // The reset sequence. Built so far: the status texts, the roster shuffle,
 // freeing the riders, keeping or freeing the loaded track, the load
 // generations of textures and models, the track digest with the statue
-// models, the lighting, the terrain with its drawing side, the scenery
-// (flag men, billboards, statues with their collision cells, cameras, and
-// the billboards kept for flying dirt), the line-up with its riders created
+// models, the lighting, the terrain with its drawing side, the timing
+// gates, the scenery (flag men, billboards, statues with their collision
+// cells, cameras, and the billboards kept for flying dirt), the line-up with its riders created
 // and placed, freeing what the new track no longer uses, the loading delay
 // report, the viewed rider, the player's setup reaching the local rider,
 // the free camera's place, the ground's textures for the view from there
@@ -16,10 +16,12 @@
 #include "files/stream.h"
 #include "platform/log.h"
 #include "race/lighting.h"
+#include "race/lap_scoring.h"
 #include "race/lineup.h"
 #include "race/race_messages.h"
 #include "race/scenery.h"
 #include "race/status.h"
+#include "race/timing_gates.h"
 #include "race/track_list.h"
 #include "render/model.h"
 #include "render/texture.h"
@@ -57,7 +59,6 @@ enum Note : uint32_t {
     kNoteClock = 1u << 4,
     kNoteDemoTrack = 1u << 5,
     kNoteScript = 1u << 6,
-    kNoteTimingGates = 1u << 8,
     kNoteMap = 1u << 12,
     kNoteLineup = 1u << 14,
     kNoteRaceStart = 1u << 16,
@@ -79,6 +80,7 @@ void unload_track()
     terrain_free();
     lighting_reset();
     scenery_reset();
+    timing_gates_reset();
     g_track.loaded = false;
     g_track.folder[0] = '\0';
     g_track.display_name[0] = '\0';
@@ -146,12 +148,11 @@ bool load_track(const char* folder, int verbosity)
     terrain_render_init(*g_terrain, terrain_draw_settings());
     log_texture_memory(verbosity, "hf creation");
 
-    // 12. The timing gates will add the start gate pieces as statues here,
-    // ahead of the file's statues; until then no flag man watches a
-    // checkpoint.
+    // 12. The start gate pieces become statues here, ahead of the file's.
     track_digest_add_file(digest, folder, "timing_gates");
-    note(kNoteTimingGates, "Timing gates not built yet: \"timing_gates\" only digested\n");
-    const int32_t checkpoint_count = 0;
+    snprintf(name, sizeof name, "@%s/timing_gates", folder);
+    read_timing_gates(name, g_terrain, verbosity);
+    const int32_t checkpoint_count = int32_t(g_timing.checkpoints.size());
     const Terrain* terrain = g_terrain;
     reserve_billboards(kFlyingDirtPieces);
     // 13.
@@ -304,6 +305,7 @@ bool reset_race(const ResetRequest& request)
     show_status_logged("Cleaning up");
     koru_log("Deallocating bikes\n");
     rider_free_all();
+    lap_scoring_reset();
     g_track.viewed_slot = -1;
     // Digging from the last race must not land on the next one.
     deform_queue_clear();
