@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <numbers>
 
 TimingGates g_timing;
 
@@ -26,7 +27,7 @@ constexpr char kCheckpointsToken[] = "checkpoints:";
 // A gate line holds four numbers and three names of at most 1,023
 // characters; a longer line is cut and its record fails or loses a name.
 constexpr int kGateLineSize = 4096;
-constexpr float kPi = 3.14159265358979f;
+constexpr float kPi = std::numbers::pi_v<float>;
 // Above this many checkpoints or entries the file says so first.
 constexpr size_t kVersion1Limit = 254;
 
@@ -38,7 +39,7 @@ float normalised_angle(float angle)
 {
     if (angle >= -kPi && angle <= kPi)
         return angle;
-    double r = std::remainder(double(angle), 2.0 * M_PI);
+    double r = std::remainder(double(angle), 2.0 * std::numbers::pi);
     return std::clamp(float(r), -kPi, kPi);
 }
 

@@ -8,6 +8,7 @@
 #include "race/timing_gates.h"
 
 #include <cmath>
+#include <numbers>
 
 namespace {
 
@@ -32,7 +33,7 @@ void check_timing()
     for (const StartGate& g : t.gates) {
         for (float v : g.position)
             fuzz::check(fuzz::number_ok(v));
-        fuzz::check(std::fabs(g.angle) <= 3.1415927f);
+        fuzz::check(std::fabs(g.angle) <= std::numbers::pi_v<float>);
         fuzz::check(!g.model.empty() && !g.picture.empty() && !g.shape.empty());
         fuzz::check(g.statue >= -1 && g.statue < int32_t(g_scenery.statues.size()));
     }
@@ -48,7 +49,7 @@ void check_timing()
     fuzz::check(!timing_has_laps() || !t.checkpoints.empty());
 }
 
-// A rider standing on each position's checkpoint in turn, for two laps.
+// A rider standing on each position's checkpoint in turn, for three laps.
 void ride()
 {
     if (!timing_has_laps())
@@ -56,7 +57,10 @@ void ride()
     lap_scoring_reset();
     RiderTiming& rider = g_lap_scoring.riders[0];
     const int32_t end = lap_end_position(3);
-    for (int32_t tic = 1; tic <= end + 1; tic++) {
+    // Each tic takes at least the position the rider stands on, and never
+    // more than three.
+    for (int32_t tic = 1; rider.next <= end; tic++) {
+        fuzz::check(tic <= end + 1);
         const Checkpoint& c = g_timing.checkpoints[size_t(sequence_checkpoint(rider.next))];
         int32_t before = rider.next;
         timing_cross(rider, c.centre[0], c.centre[2], tic);

@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -126,7 +127,7 @@ TEST_F(TimingFile, ReadsGatesCheckpointsAndBothLaps)
     EXPECT_EQ(g.model, "@startgate.rg");
     EXPECT_EQ(g.picture, "@startgate.ppm");
     EXPECT_EQ(g.shape, "@startgate.shp");
-    EXPECT_NEAR(t.gates[1].angle, 4.0 - 2 * M_PI, 1e-6) << "into [-pi, pi]";
+    EXPECT_NEAR(t.gates[1].angle, 4.0 - 2 * std::numbers::pi, 1e-6) << "into [-pi, pi]";
     EXPECT_EQ(t.gates[1].model, "@props/gate.rg");
     EXPECT_EQ(t.gates[1].picture, "@startgate.ppm");
     EXPECT_EQ(t.gates[2].picture, "null");
