@@ -105,6 +105,16 @@ struct LightDesign {
     double fog_density = 0.0;
     double near_plane = 0.25;
     double far_plane = 5000.0;
+    // The painted sky: a gradient from the zenith down to a haze at the
+    // horizon in the fog colour, so that fogged far ground melts into it;
+    // clouds; the sun's disc and glow where the sun vector points; the far
+    // ground below the horizon.
+    double zenith[3] = {0.22, 0.42, 0.78};
+    double sun_glow[3] = {1.0, 0.95, 0.85};  // the halo around the sun's disc
+    double cloud_colour[3] = {0.95, 0.95, 0.97};
+    double cloud_cover = 0.4;                 // 0 clear .. 1 overcast
+    double far_ground[3] = {0.35, 0.4, 0.28}; // what lies below the horizon
+    uint32_t sky_seed = 1;
 };
 
 struct CourseDescription {

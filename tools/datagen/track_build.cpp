@@ -5,6 +5,7 @@
 #include "map.h"
 #include "png_encode.h"
 #include "shadows.h"
+#include "sky.h"
 #include "shaping.h"
 #include "surfaces.h"
 
@@ -32,6 +33,7 @@ bool add_track(Archive& archive, const CourseDescription& description)
            archive_add(archive, folder + "tileinfo", tileinfo_text(types)) &&
            archive_add(archive, folder + "tilemap.gz", gzip_encode(tilemap_bytes(track, types, description.seed))) &&
            archive_add(archive, folder + "shadows.pgm.gz", gzip_encode(shadows_pgm(visibility, track.field.size))) &&
-           archive_add(archive, folder + "lighting", lighting_text(description.light)) &&
-           archive_add(archive, folder + "map.png", map_png(track));
+           archive_add(archive, folder + "lighting", lighting_text(description.light, description.folder)) &&
+           archive_add(archive, folder + "map.png", map_png(track)) &&
+           add_track_sky(archive, description.folder, description.light);
 }
