@@ -5,6 +5,7 @@
 // so a new track is a new description.
 #pragma once
 #include "course.h"
+#include "prop_kinds.h"
 
 #include <cstdint>
 #include <vector>
@@ -117,6 +118,36 @@ struct LightDesign {
     uint32_t sky_seed = 1;
 };
 
+// A statue placed by hand: paddock buildings, stadium walls and stands.
+struct PropPlacement {
+    PropKind kind = kPropHayBale;
+    double x = 0.0, z = 0.0;
+    double angle = 0.0;  // radians; the model's x axis turns to (cos a, 0, -sin a)
+};
+
+// What stands around the course. Everything but the placed props is laid
+// out from the course itself: markers inside the tight turns, tape along
+// the edges, banners, trees and bushes away from the track, the start gate
+// across the chute, the flag men, the timing checkpoints and the cameras.
+struct SceneryDesign {
+    uint32_t seed = 1;
+    int trees = 0;                   // on open ground away from the track
+    int bushes = 0;
+    double vegetation_clearance = 30.0;  // ft beyond the track's edge
+    PropKind turn_marker = kPropHayBale;
+    PropKind turn_marker_alternate = kPropHayBale;  // every other marker
+    double marker_curvature = 1.0 / 70.0;  // turns tighter than this radius get markers
+    double tape_spacing = 14.0;      // along each edge; 0 for none
+    double banner_spacing = 180.0;   // along the outside of straights; 0 for none
+    std::vector<PropPlacement> props;
+    int gate_count = 16;
+    double gate_spacing = 5.0;
+    double checkpoint_spacing = 45.0;
+    double camera_spacing = 170.0;
+    double camera_height = 14.0;
+    double camera_fov = 55.0;
+};
+
 struct CourseDescription {
     const char* folder = "";        // track folder in the release
     const char* display_name = "";  // first line of "desc"
@@ -131,4 +162,6 @@ struct CourseDescription {
     std::vector<SandDesign> sands;
     std::vector<BermDesign> berms;
     LightDesign light;
+    SceneryDesign scenery;
+    bool hardpack = false;          // the lap groomed hardpack throughout instead of loam
 };

@@ -9,7 +9,9 @@
 #include "archive.h"
 #include "bike_models.h"
 #include "bike_textures.h"
+#include "billboard_pictures.h"
 #include "fonts.h"
+#include "props.h"
 #include "rider_models.h"
 #include "rider_textures.h"
 #include "shapes.h"
@@ -36,7 +38,8 @@ static bool assemble(Archive& archive)
     if (!add_bike_models(archive) || !add_bike_textures(archive))
         return false;
     return add_shared_textures(archive) && add_stock_shapes(archive) && add_rider_models(archive) &&
-           add_rider_textures(archive) && add_digit_fonts(archive) && add_flare_pictures(archive) && add_track(archive, hillside_description());
+           add_rider_textures(archive) && add_digit_fonts(archive) && add_flare_pictures(archive) && add_props(archive) &&
+           add_billboard_pictures(archive) && add_track(archive, hillside_description());
 }
 
 static std::string digest_header(const Bytes& release)

@@ -188,5 +188,18 @@ CourseDescription hillside_description()
     d.light.sky_seed = 0x5EED0300u;
     d.light.near_plane = 0.25;
     d.light.far_plane = 4000.0;
+
+    // Woods on the hills, hay bales and tuff blocks inside the turns, the
+    // timing tower by the finish and the paddock's tents east of the start.
+    d.scenery.seed = 0x5EED0400u;
+    d.scenery.trees = 520;
+    d.scenery.bushes = 320;
+    d.scenery.turn_marker = kPropHayBale;
+    d.scenery.turn_marker_alternate = kPropTuffOrange;
+    d.scenery.props = {
+        {kPropTower, 668, 300, 0.0},
+        {kPropTentRed, 770, 486, 0.0},  {kPropTentBlue, 770, 508, 0.0}, {kPropTentRed, 770, 530, 0.0},
+        {kPropTentBlue, 795, 486, 0.0}, {kPropTentRed, 795, 508, 0.0},  {kPropTentBlue, 795, 530, 0.0},
+    };
     return d;
 }
