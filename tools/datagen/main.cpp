@@ -19,6 +19,7 @@
 #include "textures.h"
 #include "track_build.h"
 #include "track_hillside.h"
+#include "track_stadium.h"
 
 #include "files/digest.h"
 
@@ -39,7 +40,8 @@ static bool assemble(Archive& archive)
         return false;
     return add_shared_textures(archive) && add_stock_shapes(archive) && add_rider_models(archive) &&
            add_rider_textures(archive) && add_digit_fonts(archive) && add_flare_pictures(archive) && add_props(archive) &&
-           add_billboard_pictures(archive) && add_track(archive, hillside_description());
+           add_billboard_pictures(archive) && add_track(archive, hillside_description()) &&
+           add_track(archive, stadium_description());
 }
 
 static std::string digest_header(const Bytes& release)
