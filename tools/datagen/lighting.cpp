@@ -48,7 +48,7 @@ Bytes lighting_text(const LightDesign& light, const std::string& folder)
         const char* picture;
     };
     const Element elements[] = {
-        {1.0, {1.0, 0.96, 0.86}, 0.32, "glow"},  {0.55, {0.35, 0.45, 0.7}, 0.05, "hexagon"},
+        {1.0, {0.7, 0.66, 0.58}, 0.25, "glow"},  {0.55, {0.35, 0.45, 0.7}, 0.05, "hexagon"},
         {0.25, {0.3, 0.6, 0.35}, 0.035, "ring"}, {-0.25, {0.6, 0.4, 0.25}, 0.07, "hexagon"},
         {-0.6, {0.3, 0.35, 0.65}, 0.12, "ring"}, {-1.0, {0.35, 0.3, 0.6}, 0.16, "hexagon"},
     };

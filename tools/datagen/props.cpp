@@ -347,7 +347,13 @@ ModelBuild tower()
     mesh_box(m, place_at(0, 16.2, 0), 4.5, 0.2, 4.5, atlas::kWood);
     mesh_box(m, place_at(0, 19.4, 0), 3.6, 3.0, 3.6, atlas::kCabin);
     mesh_box(m, place_at(0, 22.6, 0), 4.4, 0.2, 4.4, atlas::kRoof);
-    return {{m}, {}};
+    // The sheet metal roof's sheen: a skin just outside the roof that only
+    // the reflection pass draws.
+    MeshBuild sheen;
+    sheen.mode = -1;
+    sheen.reflectivity = 0.25f;
+    mesh_box(sheen, place_at(0, 22.6, 0), 4.42, 0.22, 4.42, atlas::kRoof);
+    return {{m, sheen}, {}};
 }
 
 // A paddock canopy: four poles and a pyramid roof with a valance.
