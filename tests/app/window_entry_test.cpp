@@ -706,7 +706,7 @@ TEST_F(app_window_entry, a_mistyped_start_track_names_the_folders_there_are)
     ASSERT_TRUE(start({"--debug", "--lock-fps", "30", "--track", "hilside"}));
     EXPECT_EQ(finish(true), 0);
     const std::string line =
-        "No track folder \"hilside\"; the track folders are: hillside; starting hillside instead\n";
+        "No track folder \"hilside\"; the track folders are: hillside, stadium; starting hillside instead\n";
     EXPECT_EQ(read_whole_file(game.err), line);
     EXPECT_TRUE(lines_in_order(log(), {"] " + line, "] Track choice: hillside\n", "] Resetting\n",
                                        kLoopStarted}));

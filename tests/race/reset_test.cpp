@@ -892,7 +892,7 @@ TEST_F(ReleaseReset, EveryMemberLoadsThroughTheGamesOwnLoader)
             uint16_t* samples = nullptr;
             EXPECT_TRUE(image_load_grey16(at.c_str(), &width, &height, &samples));
             mem_free(samples);
-        } else if (ends_with(base, ".png")) {
+        } else if (ends_with(base, ".png") || ends_with(base, ".ppm")) {
             // "LINK" files are followed to the picture they name.
             Image image{};
             EXPECT_TRUE(image_load_rgba(at.c_str(), &image));
@@ -926,6 +926,23 @@ TEST_F(ReleaseReset, EveryMemberLoadsThroughTheGamesOwnLoader)
                 for (const ShapeSphere& sphere : shape->spheres)
                     EXPECT_GT(sphere.radius, 0.0);
             }
+        } else if (base == "billboards" || base == "statues" || base == "flaggers" || base == "cameras") {
+            // Scenery on flat ground: every record reads, with every model,
+            // picture and shape it names.
+            scenery_reset();
+            g_posted.clear();
+            bool opened = base == "billboards" ? read_billboards(at.c_str(), nullptr)
+                          : base == "statues"  ? read_statues(at.c_str(), nullptr)
+                          : base == "flaggers" ? read_flaggers(at.c_str(), nullptr, 1024)
+                                               : read_cameras(at.c_str(), nullptr, 0);
+            EXPECT_TRUE(opened);
+            EXPECT_TRUE(g_posted.empty()) << g_posted.front();
+            size_t records = g_scenery.billboards.size() + g_scenery.statues.size() + g_scenery.cameras.size();
+            EXPECT_GT(records, 0u);
+            scenery_reset();
+        } else if (base == "timing_gates") {
+            // Read with the race; here only that it says where the race starts.
+            EXPECT_EQ(contents(at).rfind("startinggate:\n", 0), 0u);
         } else if (base == "desc") {
             EXPECT_GE(track_find(folder.c_str()), 0);
         } else if (base == "terrain.hf" || base == "tileinfo" || base == "tilemap") {

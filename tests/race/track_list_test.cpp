@@ -126,3 +126,14 @@ TEST_F(ReleaseTrackList, FindsHillside)
     EXPECT_STREQ(track_folder(i), "hillside");
     EXPECT_STREQ(track_display_name(i), "Hillside");
 }
+
+TEST_F(ReleaseTrackList, ListsBothTracksOfTheRelease)
+{
+    EXPECT_TRUE(scan_tracks());
+    ASSERT_EQ(track_count(), 2);
+    int i = track_find("stadium");
+    ASSERT_GE(i, 0);
+    EXPECT_STREQ(track_folder(i), "stadium");
+    EXPECT_STREQ(track_display_name(i), "Stadium Supercross");
+    EXPECT_NE(i, track_find("hillside"));
+}

@@ -4,6 +4,7 @@
 #include "datagen/jumps.h"
 #include "datagen/shaping.h"
 #include "datagen/track_hillside.h"
+#include "datagen/track_stadium.h"
 
 #include <gtest/gtest.h>
 
@@ -197,4 +198,58 @@ TEST(tools_course, StartChuteRunsFromThePadIntoTheLap)
         EXPECT_NEAR(height(d), height(s.description.start.pad_from), 0.01) << d;
     for (double d = s.description.start.pad_to; d + 5.0 < chute.length; d += 5.0)
         EXPECT_LT(std::fabs(height(d + 5.0) - height(d)) / 5.0, 0.08) << d;
+}
+
+// The stadium: a supercross layout on hardpack with its 180-degree turns,
+// a rhythm section, whoops, a triple and a jump on the finish line.
+TEST(tools_course, StadiumHasTheSupercrossFeatures)
+{
+    CourseDescription d = stadium_description();
+    ShapedTrack t;
+    std::string error;
+    ASSERT_TRUE(shape_track(d, t, error)) << error;
+    const Course& lap = t.lap;
+
+    // Turns where the course comes back the way it came within 130 ft.
+    int reversals = 0;
+    double last = -1e9;
+    for (double s = 0.0; s < lap.length; s += 5.0) {
+        const CourseSample& a = lap.samples[size_t(s / lap.step) % lap.samples.size()];
+        for (double ahead = 20.0; ahead <= 130.0; ahead += 5.0) {
+            const CourseSample& b = lap.samples[size_t((s + ahead) / lap.step) % lap.samples.size()];
+            if (a.tx * b.tx + a.tz * b.tz < -0.97 && s > last + 150.0) {
+                reversals++;
+                last = s;
+            }
+        }
+    }
+    EXPECT_GE(reversals, 3);
+
+    bool rhythm = false, whoops = false;
+    for (const PlacedRhythm& r : t.rhythms) {
+        rhythm = rhythm || (r.design.count >= 5 && r.design.spacing >= 18.0 && r.design.height >= 3.0);
+        whoops = whoops || (r.design.count >= 10 && r.design.spacing <= 10.0);
+    }
+    EXPECT_TRUE(rhythm);
+    EXPECT_TRUE(whoops);
+
+    double finish = course_mark_s(d, lap, {0, 0.0});
+    bool triple = false, on_finish = false;
+    for (const PlacedJump& j : t.jumps) {
+        // Three jumps' worth in one flight: 60 ft and more from lip to landing.
+        triple = triple || (j.design.kind == JumpKind::kDouble && j.layout.sweet_u - j.layout.lip_u >= 60.0);
+        double from = j.s, to = j.s + j.layout.runout_u;
+        on_finish = on_finish || (course_wrap(lap, finish - from) >= 0.0 && course_wrap(lap, to - finish) >= 0.0);
+    }
+    EXPECT_TRUE(triple);
+    EXPECT_TRUE(on_finish);
+
+    // Hardpack all round the lap's centre line.
+    int hardpack = 0, samples = 0;
+    for (size_t i = 0; i < lap.samples.size(); i += 10) {
+        int c = int(lap.samples[i].x / (2 * d.spacing)), r = int(lap.samples[i].z / (2 * d.spacing));
+        hardpack += t.materials[size_t(r) * size_t(t.tiles) + size_t(c)] == kHardpack;
+        samples++;
+    }
+    EXPECT_EQ(hardpack, samples);
 }

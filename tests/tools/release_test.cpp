@@ -200,11 +200,17 @@ TEST(tools_release, CompiledDigestIsThatOfTheFirstMiB)
 
 TEST(tools_release, TrackFolderHasEveryFile)
 {
-    for (const char* name : {"desc", "terrain.hf", "terrain.png", "tileinfo", "tilemap.gz", "shadows.pgm.gz",
-                             "lighting", "map.png"})
-        EXPECT_NE(find_member(release().archive, std::string("hillside/") + name), nullptr) << name;
-    std::string text = member_text("hillside/desc");
-    EXPECT_EQ(text.substr(0, text.find('\n')), "Hillside");
+    const char* const tracks[][2] = {{"hillside", "Hillside"}, {"stadium", "Stadium Supercross"}};
+    for (const auto& track : tracks) {
+        std::string folder = std::string(track[0]) + "/";
+        for (const char* name : {"desc", "terrain.hf", "terrain.png", "tileinfo", "tilemap.gz", "shadows.pgm.gz",
+                                 "lighting", "map.png", "sky_n.png", "sky_e.png", "sky_s.png", "sky_w.png",
+                                 "sky_u.png", "sky_env.png", "billboards", "statues", "flaggers", "cameras",
+                                 "timing_gates"})
+            EXPECT_NE(find_member(release().archive, folder + name), nullptr) << folder << name;
+        std::string text = member_text(folder + "desc");
+        EXPECT_EQ(text.substr(0, text.find('\n')), track[1]);
+    }
 }
 
 TEST(tools_release, TerrainHeaderLeavesTheSamplesToThePng)

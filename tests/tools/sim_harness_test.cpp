@@ -364,6 +364,32 @@ TEST_F(Harness, RunsOnATrackOfTheRelease)
     search_folders_reset();
 }
 
+// The stadium's floor carries a bike: under the pilot it rides north from
+// the start across the floor and over rows of the lap, never sinking into
+// the ground nor crashing.
+TEST_F(Harness, APilotRidesAcrossTheStadium)
+{
+    ProgramRun r = run({"--track", "stadium", "--pilot", "30", "--tics", "1280", "--every", "64", "--bike", "kx250f"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<std::vector<std::string>> rows = rows_of(r);
+    ASSERT_EQ(rows.size(), 21u);
+
+    setenv("SL_HOME", SL_BUILD_DIR, 1);
+    setenv("XDG_DATA_HOME", (root + "/home").c_str(), 1);
+    search_folders_reset();
+    file_index_build();
+    ASSERT_TRUE(terrain_load("stadium"));
+    for (const std::vector<std::string>& row : rows) {
+        double ground = terrain_height(*g_terrain, float(field(row, kX)), float(field(row, kZ)));
+        EXPECT_GT(field(row, kY) - ground, 0.5);
+        EXPECT_LT(field(row, kY) - ground, 8.0);  // the jumps of the rows it crosses
+        EXPECT_EQ(field(row, kCrashed), 0.0);
+    }
+    EXPECT_LT(field(rows.back(), kZ), field(rows.front(), kZ) - 200.0) << "it got going";
+    terrain_free();
+    search_folders_reset();
+}
+
 // "--erode" sets the deformation strength in 1024ths and the tyres dig the
 // ground; without it nothing digs. A bike left on a 30 degree slope rolls
 // back down it, slewing and sliding, which digs.

@@ -5,6 +5,7 @@
 // so a new track is a new description.
 #pragma once
 #include "course.h"
+#include "prop_kinds.h"
 
 #include <cstdint>
 #include <vector>
@@ -105,6 +106,46 @@ struct LightDesign {
     double fog_density = 0.0;
     double near_plane = 0.25;
     double far_plane = 5000.0;
+    // The painted sky: a gradient from the zenith down to a haze at the
+    // horizon in the fog colour, so that fogged far ground melts into it;
+    // clouds; the sun's disc and glow where the sun vector points; the far
+    // ground below the horizon.
+    double zenith[3] = {0.22, 0.42, 0.78};
+    double sun_glow[3] = {1.0, 0.95, 0.85};  // the halo around the sun's disc
+    double cloud_colour[3] = {0.95, 0.95, 0.97};
+    double cloud_cover = 0.4;                 // 0 clear .. 1 overcast
+    double far_ground[3] = {0.35, 0.4, 0.28}; // what lies below the horizon
+    uint32_t sky_seed = 1;
+};
+
+// A statue placed by hand: paddock buildings, stadium walls and stands.
+struct PropPlacement {
+    PropKind kind = kPropHayBale;
+    double x = 0.0, z = 0.0;
+    double angle = 0.0;  // radians; the model's x axis turns to (cos a, 0, -sin a)
+};
+
+// What stands around the course. Everything but the placed props is laid
+// out from the course itself: markers inside the tight turns, tape along
+// the edges, banners, trees and bushes away from the track, the start gate
+// across the chute, the flag men, the timing checkpoints and the cameras.
+struct SceneryDesign {
+    uint32_t seed = 1;
+    int trees = 0;                   // on open ground away from the track
+    int bushes = 0;
+    double vegetation_clearance = 30.0;  // ft beyond the track's edge
+    PropKind turn_marker = kPropHayBale;
+    PropKind turn_marker_alternate = kPropHayBale;  // every other marker
+    double marker_curvature = 1.0 / 70.0;  // turns tighter than this radius get markers
+    double tape_spacing = 14.0;      // along each edge; 0 for none
+    double banner_spacing = 180.0;   // along the outside of straights; 0 for none
+    std::vector<PropPlacement> props;
+    int gate_count = 16;
+    double gate_spacing = 5.0;
+    double checkpoint_spacing = 45.0;
+    double camera_spacing = 170.0;
+    double camera_height = 14.0;
+    double camera_fov = 55.0;
 };
 
 struct CourseDescription {
@@ -121,4 +162,6 @@ struct CourseDescription {
     std::vector<SandDesign> sands;
     std::vector<BermDesign> berms;
     LightDesign light;
+    SceneryDesign scenery;
+    bool hardpack = false;          // the lap groomed hardpack throughout instead of loam
 };

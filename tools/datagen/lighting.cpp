@@ -1,5 +1,7 @@
 #include "lighting.h"
 
+#include "sky.h"
+
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -11,7 +13,7 @@ void light_sun_direction(const LightDesign& light, double direction[3])
         direction[k] = light.sun[k] / length;
 }
 
-Bytes lighting_text(const LightDesign& light)
+Bytes lighting_text(const LightDesign& light, const std::string& folder)
 {
     double sun[3];
     light_sun_direction(light, sun);
@@ -32,7 +34,29 @@ Bytes lighting_text(const LightDesign& light)
     }
     snprintf(line, sizeof line, "near_plane %.6f\nfar_plane %.6f\n", light.near_plane, light.far_plane);
     text += line;
-    // Every track reflects the one shared sky picture.
-    text += "sky_env @sky-env.png\n";
+    const char* const keys[6] = {"sky_n", "sky_e", "sky_s", "sky_w", "sky_u", "sky_env"};
+    for (int i = 0; i < 6; i++)
+        text += std::string(keys[i]) + " @" + sky_picture_name(folder, i) + "\n";
+    // The flare: a glow over the sun, then ghosts strung along the line from
+    // the sun through the middle of the view, as a camera's lens makes them.
+    // The first two numbers place an element along that line (1 at the sun,
+    // 0 in the middle, negative beyond it); the size is in view-tangent units.
+    struct Element {
+        double along;
+        double colour[3];
+        double size;
+        const char* picture;
+    };
+    const Element elements[] = {
+        {1.0, {0.7, 0.66, 0.58}, 0.25, "glow"},  {0.55, {0.35, 0.45, 0.7}, 0.05, "hexagon"},
+        {0.25, {0.3, 0.6, 0.35}, 0.035, "ring"}, {-0.25, {0.6, 0.4, 0.25}, 0.07, "hexagon"},
+        {-0.6, {0.3, 0.35, 0.65}, 0.12, "ring"}, {-1.0, {0.35, 0.3, 0.6}, 0.16, "hexagon"},
+    };
+    for (const Element& e : elements) {
+        snprintf(line, sizeof line, "flare_element [ %.3f %.3f ] [ %.3f %.3f %.3f ] %.3f @flares/%s.png\n", e.along,
+                 0.0, e.colour[0], e.colour[1], e.colour[2], e.size, e.picture);
+        text += line;
+    }
+    vector_line("flare_vector", sun);
     return bytes_of(text);
 }

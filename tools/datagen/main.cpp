@@ -9,13 +9,17 @@
 #include "archive.h"
 #include "bike_models.h"
 #include "bike_textures.h"
+#include "billboard_pictures.h"
 #include "fonts.h"
+#include "props.h"
 #include "rider_models.h"
 #include "rider_textures.h"
 #include "shapes.h"
+#include "sky.h"
 #include "textures.h"
 #include "track_build.h"
 #include "track_hillside.h"
+#include "track_stadium.h"
 
 #include "files/digest.h"
 
@@ -35,7 +39,9 @@ static bool assemble(Archive& archive)
     if (!add_bike_models(archive) || !add_bike_textures(archive))
         return false;
     return add_shared_textures(archive) && add_stock_shapes(archive) && add_rider_models(archive) &&
-           add_rider_textures(archive) && add_digit_fonts(archive) && add_track(archive, hillside_description());
+           add_rider_textures(archive) && add_digit_fonts(archive) && add_flare_pictures(archive) && add_props(archive) &&
+           add_billboard_pictures(archive) && add_track(archive, hillside_description()) &&
+           add_track(archive, stadium_description());
 }
 
 static std::string digest_header(const Bytes& release)

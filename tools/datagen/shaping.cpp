@@ -407,7 +407,7 @@ bool shape_track(const CourseDescription& d, ShapedTrack& out, std::string& erro
             if (b.near)
                 edge = b.edge;
             if (a.near && (a.edge < edge || a.edge < 0.0)) {
-                track_material = kLoam;
+                track_material = d.hardpack ? kHardpack : kLoam;
                 // Jumps are packed hard where riders take off and land.
                 if (a.jump + 0.3 * ragged > 1.0)
                     track_material = kHardpack;

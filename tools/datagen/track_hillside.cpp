@@ -179,8 +179,27 @@ CourseDescription hillside_description()
     d.light.ambient[0] = 0.42, d.light.ambient[1] = 0.44, d.light.ambient[2] = 0.5;
     d.light.global_ambient[0] = 0.2, d.light.global_ambient[1] = 0.2, d.light.global_ambient[2] = 0.22;
     d.light.fog_colour[0] = 0.74, d.light.fog_colour[1] = 0.79, d.light.fog_colour[2] = 0.86;
-    d.light.fog_density = 0.0006;
+    d.light.fog_density = 0.0009;
+    d.light.zenith[0] = 0.2, d.light.zenith[1] = 0.4, d.light.zenith[2] = 0.76;
+    d.light.sun_glow[0] = 1.0, d.light.sun_glow[1] = 0.9, d.light.sun_glow[2] = 0.72;
+    d.light.cloud_colour[0] = 0.97, d.light.cloud_colour[1] = 0.94, d.light.cloud_colour[2] = 0.9;
+    d.light.cloud_cover = 0.35;
+    d.light.far_ground[0] = 0.34, d.light.far_ground[1] = 0.4, d.light.far_ground[2] = 0.26;
+    d.light.sky_seed = 0x5EED0300u;
     d.light.near_plane = 0.25;
     d.light.far_plane = 4000.0;
+
+    // Woods on the hills, hay bales and tuff blocks inside the turns, the
+    // timing tower by the finish and the paddock's tents east of the start.
+    d.scenery.seed = 0x5EED0400u;
+    d.scenery.trees = 520;
+    d.scenery.bushes = 320;
+    d.scenery.turn_marker = kPropHayBale;
+    d.scenery.turn_marker_alternate = kPropTuffOrange;
+    d.scenery.props = {
+        {kPropTower, 668, 300, 0.0},
+        {kPropTentRed, 770, 486, 0.0},  {kPropTentBlue, 770, 508, 0.0}, {kPropTentRed, 770, 530, 0.0},
+        {kPropTentBlue, 795, 486, 0.0}, {kPropTentRed, 795, 508, 0.0},  {kPropTentBlue, 795, 530, 0.0},
+    };
     return d;
 }
