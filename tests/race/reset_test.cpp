@@ -11,6 +11,7 @@
 #include "race/lighting.h"
 #include "race/race_messages.h"
 #include "race/scenery.h"
+#include "race/timing_gates.h"
 #include "race/status.h"
 #include "race/track_list.h"
 #include "render/image.h"
@@ -941,8 +942,19 @@ TEST_F(ReleaseReset, EveryMemberLoadsThroughTheGamesOwnLoader)
             EXPECT_GT(records, 0u);
             scenery_reset();
         } else if (base == "timing_gates") {
-            // Read with the race; here only that it says where the race starts.
-            EXPECT_EQ(contents(at).rfind("startinggate:\n", 0), 0u);
+            // Every gate piece and checkpoint reads, and both laps name only
+            // checkpoints there are.
+            scenery_reset();
+            timing_gates_reset();
+            g_posted.clear();
+            EXPECT_TRUE(read_timing_gates(at.c_str(), nullptr, 0));
+            EXPECT_TRUE(g_posted.empty()) << g_posted.front();
+            EXPECT_GT(g_timing.gates.size(), 0u);
+            EXPECT_GT(g_timing.checkpoints.size(), 2u);
+            EXPECT_FALSE(g_timing.first_lap.empty());
+            EXPECT_FALSE(g_timing.normal_lap.empty());
+            timing_gates_reset();
+            scenery_reset();
         } else if (base == "desc") {
             EXPECT_GE(track_find(folder.c_str()), 0);
         } else if (base == "terrain.hf" || base == "tileinfo" || base == "tilemap") {
