@@ -287,6 +287,7 @@ void texture_set_options(const TextureOptions& options)
     g_textures.options.compression_mode = std::clamp(options.compression_mode, 0, 2);
     g_textures.options.anim_frame_limit = std::max(options.anim_frame_limit, 16384);
     g_textures.options.verbose = options.verbose;
+    image_set_verbose(options.verbose);
 }
 
 uint32_t load_texture(const char* name)
