@@ -20,7 +20,7 @@
 #include "race/reset.h"
 #include "sim/console.h"
 #include "sim/rider.h"
-#include "sim/rider_draw.h"
+#include "scene/rider_draw.h"
 #include "sim/setup.h"
 #include "terrain/terrain.h"
 

@@ -32,7 +32,7 @@
 #include "render/font.h"
 #include "render/model_draw.h"
 #include "sim/bike_body.h"
-#include "sim/rider_draw.h"
+#include "scene/rider_draw.h"
 #include "sim/bike_table.h"
 #include "sim/setup.h"
 #include "sim/world.h"
