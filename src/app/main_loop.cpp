@@ -15,6 +15,7 @@
 #include "platform/log.h"
 #include "platform/window.h"
 #include "race/status.h"
+#include "scene/title_screen.h"
 #include "render/gl_wrapper.h"
 #include "render/model_draw.h"
 #include "race/reset.h"

@@ -398,8 +398,8 @@ int run_scrubline(int argc, char** argv)
         return give_up(g, "Can't initialize shaders\n");
     g.programs_created = true;
     slgl_create_default_textures();
-    // The drawing side's hooks in the modules below it: the ground's drawing
-    // side and the track loader's textures and models.
+    // The drawing side's hooks in the modules below it: the title screen,
+    // the ground's drawing side and the track loader's textures and models.
     scene_install_hooks();
     status_attach(g.window);
 
