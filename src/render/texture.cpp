@@ -1,6 +1,6 @@
 // The texture loader: names, aliases and the cache, the file kinds, the
 // reduction and detail steps, the upload, and generations. Animations are in
-// texture_anim.cpp, the decoders in texture_decode.cpp and texture_png.cpp,
+// texture_anim.cpp, the decoders in the file layer (files/image_decode.h),
 // the mip chains in texture_mip.cpp.
 #include "render/texture.h"
 
