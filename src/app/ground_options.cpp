@@ -1,7 +1,7 @@
 #include "app/ground_options.h"
 
 #include "render/texture.h"
-#include "terrain/terrain_blocks.h"
+#include "scene/terrain_blocks.h"
 
 TerrainDrawSettings ground_draw_settings(const Settings& settings, const DetailValues& detail)
 {

@@ -5,7 +5,7 @@
 #pragma once
 #include "app/detail.h"
 #include "app/settings_defaults.h"
-#include "terrain/terrain_draw.h"
+#include "scene/terrain_draw.h"
 
 // The ground drawing settings for the settings and the derived detail
 // values (which "--detail" and "--max-detail-distance" override). Surface

@@ -7,10 +7,10 @@
 #include "render/gl_wrapper.h"
 #include "render/texture.h"
 #include "terrain/terrain.h"
-#include "terrain/terrain_draw.h"
+#include "scene/terrain_draw.h"
 #include "render/model_draw.h"
 #include "sim/rider.h"
-#include "sim/rider_draw.h"
+#include "scene/rider_draw.h"
 
 #include <numbers>
 

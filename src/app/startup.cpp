@@ -25,13 +25,14 @@
 #include "race/reset.h"
 #include "race/status.h"
 #include "race/track_list.h"
+#include "scene/scene_hooks.h"
 #include "render/gl_wrapper.h"
 #include "render/shaders.h"
 #include "render/texture.h"
 #include "render/font.h"
 #include "render/model_draw.h"
 #include "sim/bike_body.h"
-#include "sim/rider_draw.h"
+#include "scene/rider_draw.h"
 #include "sim/bike_table.h"
 #include "sim/setup.h"
 #include "sim/world.h"
@@ -397,6 +398,9 @@ int run_scrubline(int argc, char** argv)
         return give_up(g, "Can't initialize shaders\n");
     g.programs_created = true;
     slgl_create_default_textures();
+    // The drawing side's hooks in the modules below it: the title screen,
+    // the ground's drawing side and the track loader's textures and models.
+    scene_install_hooks();
     status_attach(g.window);
 
     // 15.

@@ -23,8 +23,6 @@
 #include "race/status.h"
 #include "race/timing_gates.h"
 #include "race/track_list.h"
-#include "render/model.h"
-#include "render/texture.h"
 #include "sim/random.h"
 #include "sim/rider.h"
 #include "sim/robot_roster.h"
@@ -33,7 +31,6 @@
 #include "sim/world.h"
 #include "terrain/deform.h"
 #include "terrain/terrain.h"
-#include "terrain/terrain_draw.h"
 
 #include <cstdio>
 #include <cstring>
@@ -65,6 +62,13 @@ enum Note : uint32_t {
     kNoteTrackScript = 1u << 17,
 };
 
+TrackDrawing g_drawing = {};
+
+size_t drawing_texture_memory()
+{
+    return g_drawing.texture_memory ? g_drawing.texture_memory() : 0;
+}
+
 void note(Note which, const char* text)
 {
     if (g_track.notes_said & which)
@@ -90,16 +94,16 @@ void unload_track()
 void log_texture_memory(int verbosity, const char* after)
 {
     if (verbosity > 0)
-        koru_log("%lu bytes texture memory used after %s\n", static_cast<unsigned long>(texture_memory()),
-                 after);
+        koru_log("%lu bytes texture memory used after %s\n",
+                 static_cast<unsigned long>(drawing_texture_memory()), after);
 }
 
 // Textures and models nothing of the new track asked for again: they
 // belong to an older generation and go.
 void delete_unused_resources()
 {
-    delete_textures(false);
-    delete_models(false);
+    if (g_drawing.delete_unused)
+        g_drawing.delete_unused();
 }
 
 // Steps 8 to 18: the track's files, in order. False when the terrain could
@@ -114,8 +118,8 @@ bool load_track(const char* folder, int verbosity)
     // Everything this track loads, or asks for again, belongs to a new
     // generation; what is left in older ones is freed once the riders
     // are back.
-    texture_next_generation();
-    model_next_generation();
+    if (g_drawing.next_generation)
+        g_drawing.next_generation();
     snprintf(g_track.folder, sizeof g_track.folder, "%s", folder);
     g_track.loaded = true;
     int listed = track_find(folder);
@@ -145,7 +149,8 @@ bool load_track(const char* folder, int verbosity)
         unload_track();
         return false;
     }
-    terrain_render_init(*g_terrain, terrain_draw_settings());
+    if (g_drawing.make_ground)
+        g_drawing.make_ground(*g_terrain);
     log_texture_memory(verbosity, "hf creation");
 
     // 12. The start gate pieces become statues here, ahead of the file's.
@@ -199,7 +204,7 @@ void line_up(const ResetRequest& request)
     show_status_done("Loading bikes", true);
     // 23, 24.
     note(kNoteTrackScript, "Script host not built yet: no track script loaded\n");
-    race_message("%d MB texture memory used\n", int(texture_memory() >> 20));
+    race_message("%d MB texture memory used\n", int(drawing_texture_memory() >> 20));
     delete_unused_resources();
     // 25, 26.
     note(kNoteRaceStart, "Lap targets and time trial not built yet\n");
@@ -238,14 +243,20 @@ void line_up(const ResetRequest& request)
     g_track.camera_yaw = heading;
     // The ground's textures around the first view are rendered now, behind
     // the loading screen, rather than filling in over the first frames.
-    if (terrain_render_made_for(*g_terrain)) {
+    if (g_drawing.ground_made_for && g_drawing.ground_made_for(*g_terrain)) {
         show_status("Preparing the ground");
-        terrain_render_complete(*g_terrain, position[0], position[2]);
+        if (g_drawing.complete_ground)
+            g_drawing.complete_ground(*g_terrain, position[0], position[2]);
     }
     raise_working_set();
 }
 
 }  // namespace
+
+void reset_set_drawing(const TrackDrawing& drawing)
+{
+    g_drawing = drawing;
+}
 
 bool track_digest_add_file(Ripemd160& digest, const char* folder, const char* file)
 {

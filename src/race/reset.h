@@ -6,6 +6,7 @@
 #pragma once
 #include "sim/bike_body.h"
 
+#include <cstddef>
 #include <cstdint>
 
 struct Ripemd160;
@@ -65,6 +66,27 @@ struct TrackState {
 };
 
 extern TrackState g_track;
+
+// The drawing side of a track load, which lives above the race: the game
+// installs it at start-up (scene/scene_hooks.h). A null function does
+// nothing and texture memory then counts as 0, so the tests and a server
+// load tracks without any drawing.
+struct TrackDrawing {
+    // Textures and models loaded from now on belong to a new generation.
+    void (*next_generation)();
+    // Textures and models of older generations, which the new track did not
+    // ask for again, are freed.
+    void (*delete_unused)();
+    size_t (*texture_memory)();  // bytes of texture memory in use
+    // Makes the drawing side of the terrain just loaded (with the ground
+    // settings the game set); nothing without a GL context.
+    void (*make_ground)(Terrain& terrain);
+    // Whether the drawing side was made for this terrain, and rendering its
+    // ground textures around (x, z) before the first frame.
+    bool (*ground_made_for)(const Terrain& terrain);
+    void (*complete_ground)(const Terrain& terrain, float x, float z);
+};
+void reset_set_drawing(const TrackDrawing& drawing);
 
 // Runs the reset sequence. True when a track is loaded afterwards; false when
 // the track could not be loaded, in which case no track is loaded at all.

@@ -1,5 +1,6 @@
-// The title screen and the loading feedback drawn on it: the status line,
-// the progress dots and the busy indicator.
+// The title screen's records and the loading feedback shown on it: the
+// status line, the progress dots and the busy indicator. The drawing side
+// draws them through the title drawer.
 #include "race/status.h"
 
 #include "files/bindings.h"
@@ -7,7 +8,6 @@
 #include "platform/input.h"
 #include "platform/log.h"
 #include "platform/window.h"
-#include "render/gl_wrapper.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -21,6 +21,10 @@ namespace {
 
 constexpr double kProgressInterval = 0.125;
 constexpr double kBusyDrawInterval = 0.0625;
+
+// Outside g_status: the drawing side installs it once, and it outlasts any
+// resetting of the bookkeeping.
+void (*g_title_drawer)(int width, int height, const char* text) = nullptr;
 
 double now()
 {
@@ -45,58 +49,14 @@ void drain_input()
 }
 
 // Draws the title screen with the stored text and presents it, unless the
-// window cannot be drawn now.
+// window cannot be drawn now or nothing draws it.
 void present_title_screen()
 {
     int width = 0, height = 0;
-    if (!g_status.window || !koru_begin_frame(g_status.window, &width, &height))
+    if (!g_status.window || !g_title_drawer || !koru_begin_frame(g_status.window, &width, &height))
         return;
-    draw_title_screen(width, height, g_status.text);
-    slgl_flush_queue();  // the queued drawing must reach GL before the swap
+    g_title_drawer(width, height, g_status.text);
     koru_end_frame(g_status.window);
-}
-
-void draw_busy_indicator(int width, int height, float fade)
-{
-    // The indicator needs a white texture to tint; start-up makes it, but a
-    // screen drawn before that must not come out black.
-    if (!g_slgl.white_texture && !slgl_create_default_textures())
-        return;
-    int previous_program = g_slgl.current_slot;
-    slglUseProgram(kProgramUnlit);
-    slglActiveTexture(GL_TEXTURE0);
-    slglBindTexture(GL_TEXTURE_2D, g_slgl.white_texture);
-    slglDisable(GL_DEPTH_TEST);
-    slglEnable(GL_BLEND);
-    slglBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    slglMatrixMode(GL_PROJECTION);
-    slglPushMatrix();
-    slglLoadIdentity();
-    slglOrtho(0, width, 0, height, -1, 1);
-    slglMatrixMode(GL_MODELVIEW);
-    slglPushMatrix();
-    slglLoadIdentity();
-
-    slglBegin(GL_QUADS);
-    for (int bar = 0; bar < kBusyBars; bar++) {
-        bool lit = (g_status.keep_alive_calls >> (kBusyBars - 1 - bar)) & 1u;
-        const float* c = lit ? kBusyLitColour : kBusyUnlitColour;
-        slglColor(c[0], c[1], c[2], fade);
-        StatusBarRect r = status_bar_rect(bar, width, height);
-        // Counter-clockwise, so face culling keeps it.
-        slglVertex(float(r.x), float(r.y));
-        slglVertex(float(r.x + r.width), float(r.y));
-        slglVertex(float(r.x + r.width), float(r.y + r.height));
-        slglVertex(float(r.x), float(r.y + r.height));
-    }
-    slglEnd();
-
-    slglPopMatrix();
-    slglMatrixMode(GL_PROJECTION);
-    slglPopMatrix();
-    slglMatrixMode(GL_MODELVIEW);
-    slglDisable(GL_BLEND);
-    slglUseProgram(previous_program);
 }
 
 }  // namespace
@@ -114,6 +74,11 @@ void status_set_clock(double (*clock)())
 void status_set_clear_input_hook(void (*hook)())
 {
     g_status.clear_input_hook = hook;
+}
+
+void status_set_title_drawer(void (*draw)(int width, int height, const char* text))
+{
+    g_title_drawer = draw;
 }
 
 void status_restart_gap_measure()
@@ -203,17 +168,4 @@ StatusBarRect status_bar_rect(int bar, int drawable_width, int drawable_height)
     int left = (drawable_width - total) / 2;
     return StatusBarRect{left + bar * pitch, drawable_height / 16, width,
                          std::max(2, drawable_height / 40)};
-}
-
-void draw_title_screen(int width, int height, const char* status_text)
-{
-    slglViewport(0, 0, width, height);
-    slglClearColor(kTitleClearColour[0], kTitleClearColour[1], kTitleClearColour[2], 0.0f);
-    slglClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    // The status line is text, which needs the fonts; until they are loaded
-    // it is kept in g_status.text and not drawn.
-    (void)status_text;
-    float fade = status_busy_fade();
-    if (fade > 0.0f)
-        draw_busy_indicator(width, height, fade);
 }

@@ -17,9 +17,11 @@ void show_status_logged(const char* text);
 void loading_progress(const char* text);
 // Drains input events; at most every 0.0625 s redraws the busy indicator.
 void keep_alive();
-// Draws the title screen (the frame's view when no track is loaded), without
-// presenting it. width and height are the drawable size.
-void draw_title_screen(int width, int height, const char* status_text);
+// Draws the title screen into the frame being made and sends the drawing to
+// GL, so that the frame can be presented; the drawing side installs it
+// (scene/title_screen.h) and the loading feedback calls it. Null (the
+// default): the records are kept, nothing is drawn or presented.
+void status_set_title_drawer(void (*draw)(int width, int height, const char* text));
 
 // --- Bookkeeping -----------------------------------------------------------
 

@@ -2,8 +2,8 @@
 // numbers into number-plate images.
 #include "render/font.h"
 
+#include "files/image.h"
 #include "platform/log.h"
-#include "render/image.h"
 
 #include <algorithm>
 #include <cstring>

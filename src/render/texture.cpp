@@ -1,6 +1,6 @@
 // The texture loader: names, aliases and the cache, the file kinds, the
 // reduction and detail steps, the upload, and generations. Animations are in
-// texture_anim.cpp, the decoders in texture_decode.cpp and texture_png.cpp,
+// texture_anim.cpp, the decoders in the file layer (files/image_decode.h),
 // the mip chains in texture_mip.cpp.
 #include "render/texture.h"
 
@@ -287,6 +287,7 @@ void texture_set_options(const TextureOptions& options)
     g_textures.options.compression_mode = std::clamp(options.compression_mode, 0, 2);
     g_textures.options.anim_frame_limit = std::max(options.anim_frame_limit, 16384);
     g_textures.options.verbose = options.verbose;
+    image_set_verbose(options.verbose);
 }
 
 uint32_t load_texture(const char* name)

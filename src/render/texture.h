@@ -20,7 +20,7 @@
 // Everything runs on the game thread.
 #pragma once
 
-#include "render/image.h"
+#include "files/image.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "files/alloc.h"
+#include "files/image_decode.h"
 #include "render/texture.h"
-#include "render/texture_decode.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -5,7 +5,7 @@
 // their own with the same filter.
 #pragma once
 
-#include "render/image.h"
+#include "files/image.h"
 
 #include <cstddef>
 

@@ -3,7 +3,6 @@
 #include "terrain/deform.h"
 
 #include "terrain/terrain.h"
-#include "terrain/terrain_draw.h"
 #include "terrain/terrain_files.h"
 
 #include <algorithm>
@@ -223,7 +222,7 @@ double add_falloff(Terrain& t, float x, float z, float radius, double amount)
     });
     if (changed.c1 >= changed.c0) {
         ++t.change_counter;
-        terrain_mark_dirty(changed.c0, changed.r0, changed.c1, changed.r1);
+        terrain_heights_changed(changed.c0, changed.r0, changed.c1, changed.r1);
     }
     return sum;
 }

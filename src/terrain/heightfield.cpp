@@ -2,9 +2,9 @@
 // or in "terrain.png", and the "shadows.pgm" light map.
 #include "files/alloc.h"
 #include "files/digest.h"
+#include "files/image.h"
 #include "files/stream.h"
 #include "platform/log.h"
-#include "render/image.h"
 #include "terrain/terrain_files.h"
 
 #include <cmath>

@@ -1,7 +1,7 @@
-// The terrain record's life (load and free), the reporting hooks, and the
-// queries everyone else asks the ground: height, normal and surface type.
+// The terrain record's life (load and free), the reporting and listening
+// hooks, and the queries everyone else asks the ground: height, normal and
+// surface type.
 #include "terrain/terrain.h"
-#include "terrain/terrain_draw.h"
 
 #include "files/alloc.h"
 #include "files/stream.h"
@@ -18,6 +18,7 @@ Terrain* g_terrain = nullptr;
 namespace {
 
 TerrainReporting g_reporting = {nullptr, nullptr, 0};
+TerrainListener g_listener = {nullptr, nullptr};
 
 // Track file names are '@' + folder + '/' + file; the longest that the
 // message "Can't open '%.950s'" can show fits with room to spare.
@@ -186,6 +187,17 @@ void terrain_set_reporting(const TerrainReporting& reporting)
     g_reporting = reporting;
 }
 
+void terrain_set_listener(const TerrainListener& listener)
+{
+    g_listener = listener;
+}
+
+void terrain_heights_changed(int c0, int r0, int c1, int r1)
+{
+    if (g_listener.heights_changed)
+        g_listener.heights_changed(c0, r0, c1, r1);
+}
+
 void terrain_post(const char* format, ...)
 {
     char text[1024];
@@ -253,8 +265,8 @@ void terrain_free()
 {
     // Its drawing side goes with it, so a later terrain never meets the
     // heights, atlas or tile map of this one.
-    if (g_terrain)
-        terrain_render_forget(*g_terrain);
+    if (g_terrain && g_listener.freed)
+        g_listener.freed(*g_terrain);
     free_record(g_terrain);
     g_terrain = nullptr;
 }

@@ -1,7 +1,8 @@
 // The loaded track's ground: the heightfield with its base heights and light
 // map, the surface types and the tile map painting them onto the ground.
-// Loading and the queries need no GL; the drawing side (terrain_draw.h)
-// uploads from this record when a context exists.
+// Loading and the queries need no GL; the drawing side (scene/terrain_draw.h)
+// uploads from this record when a context exists and hears of its changes
+// through the listener below.
 #pragma once
 #include <cstdint>
 
@@ -159,6 +160,19 @@ struct TerrainReporting {
     int verbosity;                     // 2 logs the sample digest
 };
 void terrain_set_reporting(const TerrainReporting& reporting);
+
+// What the drawing side, which sits above the terrain, is told: samples of
+// columns c0..c1 and rows r0..r1 (inclusive) changed height, and a terrain
+// record is about to go away. The drawing side installs it; null functions
+// (the default, and the simulation, the tools and a server) hear nothing.
+struct TerrainListener {
+    void (*heights_changed)(int c0, int r0, int c1, int r1);
+    void (*freed)(const Terrain& terrain);
+};
+void terrain_set_listener(const TerrainListener& listener);
+// Passes a change of heights on to the listener; deformation and the editor
+// call it for every change.
+void terrain_heights_changed(int c0, int r0, int c1, int r1);
 
 // Reads "terrain.hf" (and "terrain.png"), "shadows.pgm", then "tileinfo" (or
 // "texturelist") and "tilemap" from the track folder. Failures post their

@@ -1,9 +1,9 @@
 // The editor's save: the heights as "terrain.hf" plus "terrain.png", the
 // sun shading baked per sample, and the tile map.
 #include "files/alloc.h"
+#include "files/image.h"
 #include "files/stream.h"
 #include "platform/log.h"
-#include "render/image.h"
 #include "terrain/terrain_files.h"
 
 #include <cmath>

@@ -4,7 +4,7 @@
 #include "render/font.h"
 
 #include "../files/file_test_support.h"
-#include "render/image.h"
+#include "files/image.h"
 
 #include <gtest/gtest.h>
 

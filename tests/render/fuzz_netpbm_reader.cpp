@@ -1,7 +1,7 @@
 // Fuzzes the PPM and PGM readers ("P6", "P3", "P5", "P2") from memory. A
 // decoded image must be as large as its header said, and small ones also go
 // through the mip chain building the loader does next.
-#include "render/texture_decode.h"
+#include "files/image_decode.h"
 #include "render/texture_mip.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 // Fuzzes the predictive "R6"/"R7" reader from memory, and the ".seq" reader
 // that embeds it. Decoded images must be as large as their headers said.
-#include "render/texture_decode.h"
+#include "files/image_decode.h"
 #include "render/texture_mip.h"
 
 #include <cstdint>

@@ -3,9 +3,9 @@
 #include "texture_test_support.h"
 
 #include "files/alloc.h"
-#include "render/image.h"
+#include "files/image.h"
+#include "files/image_decode.h"
 #include "render/texture.h"
-#include "render/texture_decode.h"
 #include "render/texture_mip.h"
 
 #include <png.h>

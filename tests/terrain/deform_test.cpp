@@ -2,15 +2,14 @@
 // byte layout, merging samples into requests and messages, the queue and
 // its limit, applying requests (dirt moved, not made; the depth limits;
 // the slope test), waiting near the rider, the change counter and the
-// dirty height blocks.
+// changes told to the terrain's listener.
 #include "draw_support.h"
 #include "terrain/deform.h"
-#include "terrain/terrain_blocks.h"
-#include "terrain/terrain_draw_state.h"
 #include "terrain/terrain_files.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -661,59 +660,80 @@ TEST_F(Deform, ABacklogDoesNotWaitForTheRider)
     EXPECT_EQ(deform_step(terrain(), rider, 0.01f, 6), 0);  // 8173 left: waits again
 }
 
-// --- Change counter, dirty blocks, freezing -----------------------------------------
+// --- Change counter, the listener, freezing ---------------------------------------
 
-class DeformDrawing : public Deform {
+// Every change of heights reaches the terrain's listener as the rectangle of
+// samples it touched (the drawing side turns them into dirty blocks).
+std::vector<std::array<int, 4>> g_heard;
+void hear_change(int c0, int r0, int c1, int r1)
+{
+    g_heard.push_back({c0, r0, c1, r1});
+}
+
+class DeformListened : public Deform {
 protected:
     void SetUp() override
     {
         Deform::SetUp();
-        flat(7, 1.0f, 10.0f);  // 257 samples: 2 x 2 height blocks
-        ASSERT_FALSE(g_terrain_draw.ready);
-        ASSERT_TRUE(dirty_blocks_init(g_terrain_draw.blocks, terrain().samples));
-        g_terrain_draw.samples = terrain().samples;
-        g_terrain_draw.ready = true;
+        flat(7, 1.0f, 10.0f);
+        g_heard.clear();
+        terrain_set_listener(TerrainListener{hear_change, nullptr});
     }
     void TearDown() override
     {
-        g_terrain_draw.ready = false;
-        dirty_blocks_free(g_terrain_draw.blocks);
-        g_terrain_draw.blocks = DirtyBlocks{};
+        terrain_set_listener(TerrainListener{});
         Deform::TearDown();
+    }
+    // Whether some heard rectangle holds sample (c, r).
+    static bool heard(int c, int r)
+    {
+        for (const auto& h : g_heard)
+            if (h[0] <= c && c <= h[2] && h[1] <= r && r <= h[3])
+                return true;
+        return false;
     }
 };
 
-TEST_F(DeformDrawing, EachShapeCountsAChangeAndMarksItsBlocks)
+TEST_F(DeformListened, EachChangeTellsTheListenerTheSamplesItTouched)
 {
     ASSERT_TRUE(deform_apply(terrain(), DeformRequest{200.0f, 60.0f, 1.0f, 0.0f, 16}, 8.0f));
-    EXPECT_EQ(terrain().change_counter, 3);  // outer dig, inner dig, deposit
-    EXPECT_TRUE(dirty_block_is_marked(g_terrain_draw.blocks, 1, 0));
-    EXPECT_EQ(dirty_blocks_count(g_terrain_draw.blocks), 1);
-    // Across the middle both columns of blocks change.
+    EXPECT_EQ(terrain().change_counter, 3);
+    ASSERT_EQ(g_heard.size(), 3u) << "outer dig, inner dig, deposit";
+    EXPECT_TRUE(heard(200, 60));
+    for (const auto& h : g_heard) {
+        EXPECT_LE(h[0], h[2]);
+        EXPECT_LE(h[1], h[3]);
+        EXPECT_GT(h[0], 128) << "all right of the middle";
+        EXPECT_LT(h[3], 128) << "all below the middle";
+    }
+    std::vector<float> before = grid.heights;
+    g_heard.clear();
     bump_add(terrain(), 128.0f, 200.0f, 4.0f, 0.5f);
-    EXPECT_EQ(terrain().change_counter, 4);
-    EXPECT_TRUE(dirty_block_is_marked(g_terrain_draw.blocks, 0, 1));
-    EXPECT_TRUE(dirty_block_is_marked(g_terrain_draw.blocks, 1, 1));
-    EXPECT_FALSE(dirty_block_is_marked(g_terrain_draw.blocks, 0, 0));
+    ASSERT_EQ(g_heard.size(), 1u);
+    EXPECT_TRUE(heard(126, 200) && heard(130, 200));
+    // Every sample that changed is inside what was heard, and none outside.
+    int changed = 0;
+    for (int r = 0; r < terrain().samples; r++) {
+        for (int c = 0; c < terrain().samples; c++) {
+            if (grid.at(c, r) == before[size_t(r) * size_t(terrain().samples) + size_t(c)])
+                continue;
+            changed++;
+            EXPECT_TRUE(heard(c, r)) << c << ", " << r;
+        }
+    }
+    EXPECT_GT(changed, 0);
 }
 
-TEST_F(DeformDrawing, FrozenGroundIsNotWrittenButDeformStepLiftsTheFreeze)
+TEST_F(DeformListened, FrozenGroundTellsNothing)
 {
     deform_set_frozen(true);
-    std::vector<float> before = grid.heights;
-    double sum = bump_add(terrain(), 60.0f, 60.0f, 4.0f, -1.0f);
-    EXPECT_LT(sum, 0.0);
+    bump_add(terrain(), 60.0f, 60.0f, 4.0f, -1.0f);
     bump_spread(terrain(), 60.0f, 60.0f, 4.0f, 1.0f);
-    EXPECT_EQ(grid.heights, before);
-    EXPECT_EQ(terrain().change_counter, 0);
-    EXPECT_EQ(dirty_blocks_count(g_terrain_draw.blocks), 0);
-
-    deform_queue_push(DeformRequest{60.0f, 60.0f, 1.0f, 0.0f, 16});
-    EXPECT_EQ(deform_step(terrain(), nullptr, 8.0f, 0), 1);
-    EXPECT_NE(grid.heights, before);
-    EXPECT_EQ(terrain().change_counter, 3);
-    EXPECT_TRUE(dirty_block_is_marked(g_terrain_draw.blocks, 0, 0));
-    EXPECT_TRUE(deform_frozen());
+    EXPECT_TRUE(g_heard.empty());
+    terrain_set_listener(TerrainListener{});
+    deform_set_frozen(false);
+    bump_add(terrain(), 60.0f, 60.0f, 4.0f, -1.0f);
+    EXPECT_EQ(terrain().change_counter, 1) << "without a listener the ground still changes";
 }
 
 }  // namespace

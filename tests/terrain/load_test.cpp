@@ -4,7 +4,7 @@
 #include "terrain_test_support.h"
 
 #include "files/digest.h"
-#include "render/image.h"
+#include "files/image.h"
 #include "terrain/terrain_files.h"
 
 #include <gtest/gtest.h>

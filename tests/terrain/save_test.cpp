@@ -4,7 +4,7 @@
 #include "terrain_test_support.h"
 
 #include "files/alloc.h"
-#include "render/image.h"
+#include "files/image.h"
 
 #include <gtest/gtest.h>
 

@@ -8,8 +8,8 @@
 #include "files/alloc.h"
 #include "files/file_index.h"
 #include "files/folders.h"
+#include "files/image.h"
 #include "files/stream.h"
-#include "render/image.h"
 #include "render/model.h"
 #include "sim/bike_table.h"
 

@@ -7,8 +7,8 @@
 #include "files/alloc.h"
 #include "files/file_index.h"
 #include "files/folders.h"
+#include "files/image.h"
 #include "files/stream.h"
-#include "render/image.h"
 #include "sim/robot_roster.h"
 
 #include <gtest/gtest.h>

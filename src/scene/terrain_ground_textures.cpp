@@ -4,8 +4,8 @@
 #include "files/alloc.h"
 #include "platform/log.h"
 #include "render/gl_wrapper.h"
+#include "scene/terrain_draw_state.h"
 #include "terrain/terrain.h"
-#include "terrain/terrain_draw_state.h"
 
 #include <cstring>
 

@@ -3,11 +3,11 @@
 // the pyramid levels. Internal to the terrain drawing.
 #pragma once
 #include "render/gl_wrapper.h"
-#include "terrain/terrain_blocks.h"
-#include "terrain/terrain_draw.h"
-#include "terrain/terrain_mesh.h"
-#include "terrain/terrain_pyramid.h"
-#include "terrain/terrain_quadtree.h"
+#include "scene/terrain_blocks.h"
+#include "scene/terrain_draw.h"
+#include "scene/terrain_mesh.h"
+#include "scene/terrain_pyramid.h"
+#include "scene/terrain_quadtree.h"
 
 #include <cstdint>
 

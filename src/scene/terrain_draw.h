@@ -81,6 +81,12 @@ bool terrain_render_made_for(const Terrain& terrain);
 // is going away); leaves any other alone.
 void terrain_render_forget(const Terrain& terrain);
 
+// Makes the terrain module tell the drawing side of its changes
+// (terrain_set_listener): a change of heights goes to terrain_mark_dirty,
+// a terrain going away to terrain_render_forget. terrain_render_init does
+// it; the game does it at start-up.
+void terrain_draw_listen();
+
 // Renders every out-of-date part of the texture pyramid for an eye over
 // world (x, z), so that a view from there is whole from its first frame
 // rather than filling in over the next frames. For the end of a load: it
@@ -101,7 +107,8 @@ void terrain_draw(const Terrain& terrain, const TerrainLight& light);
 
 // Samples of columns c0..c1 and rows r0..r1 (inclusive) changed height:
 // marks their height blocks for upload and their quadtree nodes for
-// evaluation. Deformation and the editor call it for every change.
+// evaluation. Deformation and the editor reach it through the terrain's
+// listener (terrain_heights_changed) for every change.
 void terrain_mark_dirty(int c0, int r0, int c1, int r1);
 
 // The ground's look changed over the world rectangle [x0, x1] x [z0, z1]

@@ -3,9 +3,9 @@
 // keep everything they allocate in a record outside their own frame and use
 // no objects with destructors.
 #include "files/alloc.h"
+#include "files/image_decode.h"
 #include "files/stream.h"
 #include "platform/log.h"
-#include "render/texture_decode.h"
 
 #include <png.h>
 

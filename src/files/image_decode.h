@@ -1,11 +1,12 @@
 // Decoding texture files to pixels, with no GL: the byte source the readers
 // share, the first-token sniffing of file kinds, the predictive "R6"/"R7"
 // reader, the PPM and PGM readers, PNG reading and writing, and the ".seq"
-// animation reader. Internal to the render module, its tests and fuzz
-// targets; the rest of the game goes through image.h and texture.h.
+// animation reader. For the image loaders here and the texture loader
+// (render/texture.h), their tests and fuzz targets; the rest of the game
+// goes through image.h and texture.h.
 #pragma once
 
-#include "render/image.h"
+#include "files/image.h"
 
 #include <cstddef>
 #include <cstdint>

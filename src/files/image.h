@@ -1,7 +1,7 @@
 // Images in memory, without any GL: decoding every file kind the texture
 // loader knows (PNG, PPM/PGM, the predictive "R6"/"R7" formats), and PNG
 // writing. The terrain, fonts and tools use these directly; the texture
-// loader (texture.h) builds on them.
+// loader (render/texture.h) builds on them.
 #pragma once
 #include <cstdint>
 
@@ -11,6 +11,10 @@ struct Image {
     int channels;           // 1 (grey), 3 (RGB) or 4 (RGBA), 8 bits each
     unsigned char* pixels;  // rows top to bottom, allocated with mem_alloc
 };
+
+// With `on`, a file that cannot be opened is logged ("Can't open image");
+// the texture loader passes its verbose flag on. Off at start.
+void image_set_verbose(bool on);
 
 // Loads a data file as RGB (3 channels) or RGBA (4 channels), whatever its
 // kind; false (and a log line where the texture loader would give one) when

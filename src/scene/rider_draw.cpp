@@ -1,4 +1,4 @@
-#include "sim/rider_draw.h"
+#include "scene/rider_draw.h"
 
 #include "render/font.h"
 #include "render/gl_wrapper.h"

@@ -1,12 +1,12 @@
 // The ground drawing's life and its per-frame work: set-up and release,
 // the update after the tics (quadtree nodes, height blocks) and the draw
 // (pyramid refresh, then the visible patches).
-#include "terrain/terrain_draw.h"
+#include "scene/terrain_draw.h"
 
 #include "platform/log.h"
 #include "render/gl_wrapper.h"
+#include "scene/terrain_draw_state.h"
 #include "terrain/terrain.h"
-#include "terrain/terrain_draw_state.h"
 
 #include <cmath>
 #include <cstdint>
@@ -193,6 +193,7 @@ const TerrainDrawSettings& terrain_draw_settings()
 
 bool terrain_render_init(Terrain& terrain, const TerrainDrawSettings& settings)
 {
+    terrain_draw_listen();
     terrain_render_free();
     if (!programs_ready())
         return true;
@@ -271,6 +272,11 @@ void terrain_render_forget(const Terrain& terrain)
 {
     if (g_terrain_draw.terrain == &terrain)
         terrain_render_free();
+}
+
+void terrain_draw_listen()
+{
+    terrain_set_listener(TerrainListener{terrain_mark_dirty, terrain_render_forget});
 }
 
 int terrain_render_complete(const Terrain& terrain, float x, float z)

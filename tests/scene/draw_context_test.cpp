@@ -7,13 +7,13 @@
 // Needs an X server (the suite runs under xvfb-run with SDL_VIDEODRIVER=x11).
 #include "../render/gl_test_context.h"
 #include "../render/log_capture.h"
-#include "draw_support.h"
+#include "../terrain/draw_support.h"
 #include "platform/window.h"
 #include "render/gl_wrapper.h"
 #include "render/shaders.h"
-#include "terrain/terrain_blocks.h"
-#include "terrain/terrain_draw.h"
-#include "terrain/terrain_draw_state.h"
+#include "scene/terrain_blocks.h"
+#include "scene/terrain_draw.h"
+#include "scene/terrain_draw_state.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>

@@ -1,12 +1,11 @@
 // Images in memory: every texture file kind decoded to its top level, with
 // no GL, and PNG writing.
-#include "render/image.h"
+#include "files/image.h"
 
 #include "files/alloc.h"
+#include "files/image_decode.h"
 #include "files/stream.h"
 #include "platform/log.h"
-#include "render/texture.h"
-#include "render/texture_decode.h"
 
 #include <cstring>
 
@@ -14,6 +13,9 @@ namespace {
 
 constexpr int kLinkDepthLimit = 32;
 constexpr size_t kNameLimit = 1024;
+
+// Missing files are logged only when asked, as the texture loader does.
+bool g_verbose = false;
 
 // The names of the links being followed, innermost first.
 struct LinkChain {
@@ -33,7 +35,7 @@ bool on_chain(const LinkChain* chain, const char* name)
 DataStream* open_image(const char* name)
 {
     DataStream* stream = name && name[0] ? stream_open(name, "rb") : nullptr;
-    if (!stream && name && g_textures.options.verbose)
+    if (!stream && name && g_verbose)
         koru_log("Can't open image \"%.900s\"\n", name);
     return stream;
 }
@@ -148,6 +150,11 @@ bool load_with_channels(const char* name, int channels, Image* out)
 }
 
 }  // namespace
+
+void image_set_verbose(bool on)
+{
+    g_verbose = on;
+}
 
 bool image_load_rgb(const char* name, Image* out)
 {

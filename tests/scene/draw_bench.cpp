@@ -9,10 +9,10 @@
 #include "render/model.h"
 #include "render/model_draw.h"
 #include "render/shaders.h"
+#include "scene/rider_draw.h"
 #include "sim/rider.h"
-#include "sim/rider_draw.h"
 #include "sim/world.h"
-#include "sim_test_support.h"
+#include "../sim/sim_test_support.h"
 
 #include <benchmark/benchmark.h>
 

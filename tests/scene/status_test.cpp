@@ -6,6 +6,8 @@
 #include "files/bindings.h"
 #include "render/gl_wrapper.h"
 #include "render/shaders.h"
+#include "scene/scene_hooks.h"
+#include "scene/title_screen.h"
 
 #include <cmath>
 #include <cstring>
@@ -110,6 +112,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(ready_) << setup_log();
+        scene_install_hooks();
         status_attach(g_window);
         reset_status();
         g_fake_time = 100.0;
@@ -118,6 +121,7 @@ protected:
     void TearDown() override
     {
         status_attach(nullptr);
+        scene_remove_hooks();
         status_set_clock(nullptr);
         status_set_clear_input_hook(nullptr);
         bindings_set_defaults();

@@ -11,7 +11,7 @@
 // and (from outside) the rider's back plate. The reflection pass then draws
 // the reflective meshes of the same models with the environment texture.
 #pragma once
-#include "sim/rider_pose.h"
+#include "scene/rider_pose.h"
 
 #include <cstdint>
 

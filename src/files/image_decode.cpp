@@ -1,6 +1,6 @@
 // The byte source, token and header reading, and the predictive and Netpbm
-// readers. PNG is in texture_png.cpp, ".seq" in texture_anim.cpp.
-#include "render/texture_decode.h"
+// readers. PNG is in image_png.cpp, ".seq" in image_seq.cpp.
+#include "files/image_decode.h"
 
 #include "files/alloc.h"
 #include "files/stream.h"

@@ -3,12 +3,12 @@
 // grips and feet on their targets whatever the bike does, the lean back, the
 // bones the skinning gets, the head's look, and the simulated bodies left
 // exactly as they were.
+#include "scene/rider_pose.h"
 #include "sim/bike_table.h"
 #include "sim/rider.h"
 #include "sim/rider_body.h"
-#include "sim/rider_pose.h"
 #include "sim/world.h"
-#include "sim_test_support.h"
+#include "../sim/sim_test_support.h"
 
 #include <gtest/gtest.h>
 

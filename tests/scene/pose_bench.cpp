@@ -2,10 +2,10 @@
 // cost a frame pays for the riders' limbs, lean and heads. The bikes stand
 // settled on flat ground, one in four leaning on a foot put down, so both
 // reachable and capped limbs are timed.
+#include "scene/rider_pose.h"
 #include "sim/rider.h"
-#include "sim/rider_pose.h"
 #include "sim/world.h"
-#include "sim_test_support.h"
+#include "../sim/sim_test_support.h"
 
 #include <benchmark/benchmark.h>
 

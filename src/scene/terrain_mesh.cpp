@@ -1,9 +1,9 @@
 // The shared grid mesh and its stitched index lists.
-#include "terrain/terrain_mesh.h"
+#include "scene/terrain_mesh.h"
 
 #include "files/alloc.h"
 #include "render/gl_wrapper.h"
-#include "terrain/terrain_quadtree.h"
+#include "scene/terrain_quadtree.h"
 
 #include <cstring>
 

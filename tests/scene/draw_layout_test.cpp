@@ -2,14 +2,14 @@
 // quadtree and its stitching, the view frustum test, the pyramid layout and
 // the mesh index lists. Also: without a GL context nothing is drawn and no
 // GL entry point is touched.
-#include "draw_support.h"
+#include "../terrain/draw_support.h"
 #include "render/gl_wrapper.h"
 #include "render/matrix.h"
-#include "terrain/terrain_blocks.h"
-#include "terrain/terrain_draw.h"
-#include "terrain/terrain_mesh.h"
-#include "terrain/terrain_pyramid.h"
-#include "terrain/terrain_quadtree.h"
+#include "scene/terrain_blocks.h"
+#include "scene/terrain_draw.h"
+#include "scene/terrain_mesh.h"
+#include "scene/terrain_pyramid.h"
+#include "scene/terrain_quadtree.h"
 
 #include <gtest/gtest.h>
 

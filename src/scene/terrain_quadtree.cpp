@@ -1,6 +1,6 @@
 // The drawing quadtree: node evaluation, stitching, frustum culling and
 // the walk that turns the tree into patches.
-#include "terrain/terrain_quadtree.h"
+#include "scene/terrain_quadtree.h"
 
 #include "files/alloc.h"
 #include "terrain/terrain.h"

@@ -15,10 +15,11 @@
 #include "render/model.h"
 #include "render/shaders.h"
 #include "render/texture.h"
+#include "scene/scene_hooks.h"
+#include "scene/terrain_draw.h"
 #include "sim/rider.h"
 #include "sim/world.h"
 #include "terrain/terrain.h"
-#include "terrain/terrain_draw.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -100,6 +101,7 @@ protected:
         // pyramid in a frame; surface pictures through the texture loader.
         TerrainDrawSettings settings{2, 15, 128, 16, true, load_texture, 0, 0, 0};
         terrain_set_draw_settings(settings);
+        scene_install_hooks();
     }
 
     void TearDown() override
@@ -111,6 +113,7 @@ protected:
         race_set_message_hook(nullptr);
         terrain_set_reporting(TerrainReporting{});
         terrain_set_draw_settings(TerrainDrawSettings{});
+        scene_remove_hooks();
         if (gl_ready_) {
             delete_textures(true);
             delete_models(true);

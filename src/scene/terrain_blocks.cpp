@@ -1,5 +1,5 @@
 // Dirty height blocks: marking, and taking them for upload in turn.
-#include "terrain/terrain_blocks.h"
+#include "scene/terrain_blocks.h"
 
 #include "files/alloc.h"
 

@@ -2,7 +2,7 @@
 // bike picture's info text, the plate painting, the names of the maps; and
 // on a real GL context with the generated release, a rider drawn in each
 // view without any simulated body moving.
-#include "sim/rider_draw.h"
+#include "scene/rider_draw.h"
 
 #include "../render/gl_test_context.h"
 #include "render/font.h"
@@ -13,7 +13,7 @@
 #include "render/texture.h"
 #include "sim/bike_table.h"
 #include "sim/world.h"
-#include "sim_test_support.h"
+#include "../sim/sim_test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Layout of the ground texture pyramid: window sizes, window placement
 // around the camera, and which window textures which patch.
-#include "terrain/terrain_pyramid.h"
+#include "scene/terrain_pyramid.h"
 
 #include <cmath>
 

@@ -2,7 +2,7 @@
 // bodies' places, and only the results handed to the drawing are floats.
 // It runs for every visible rider each frame, so it allocates nothing and
 // calls into the physics library only to read.
-#include "sim/rider_pose.h"
+#include "scene/rider_pose.h"
 
 #include "sim/rider_body.h"
 
