@@ -130,7 +130,7 @@ const std::vector<StatueLook>& statue_looks()
 
 const uint32_t* sky_textures()
 {
-    for (int i = 0; i < kSkyPictures; i++)
+    for (int i = 0; i < kSkyPictures - 1; i++)
         if (!g_lighting.sky_textures[i] && g_lighting.sky[i][0])
             g_lighting.sky_textures[i] = load_named_picture(g_lighting.sky[i]);
     return g_lighting.sky_textures;
@@ -138,13 +138,18 @@ const uint32_t* sky_textures()
 
 uint32_t environment_texture()
 {
-    return sky_textures()[kSkyPictures - 1];
+    // Reflections need it even when the sky is not drawn.
+    uint32_t& texture = g_lighting.sky_textures[kSkyPictures - 1];
+    if (!texture && g_lighting.sky[kSkyPictures - 1][0])
+        texture = load_named_picture(g_lighting.sky[kSkyPictures - 1]);
+    return texture;
 }
 
 int32_t scene_assets_load_track()
 {
     int32_t before = g_assets.missing;
     sky_textures();
+    environment_texture();
     for (int32_t f = 0; f < g_lighting.flare_count; f++)
         for (int32_t e = 0; e < g_lighting.flares[f].element_count; e++)
             flare_element_texture(g_lighting.flares[f], e);

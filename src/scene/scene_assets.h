@@ -31,8 +31,8 @@ uint32_t flare_element_texture(LensFlare& flare, int32_t element);
 // The looks of every statue, in statue order (extended for statues added
 // since the last call).
 const std::vector<StatueLook>& statue_looks();
-// The sky pictures in drawing order (north, east, south, west, up) and the
-// environment picture.
+// The five sky pictures in drawing order (north, east, south, west, up),
+// loaded on first use, and the environment picture, loaded alone.
 const uint32_t* sky_textures();
 uint32_t environment_texture();
 // Names reported missing so far.
