@@ -33,7 +33,10 @@ int32_t sky_draw(bool plain, const uint32_t textures[5])
         g_slgl.stats.texture_changes++;
         binds++;
         slglBegin(GL_QUADS);
-        slglColor(1, 1, 1, 1);
+        if (textures[face])
+            slglColor(1, 1, 1, 1);
+        else
+            slglColor(kPlainSky[0], kPlainSky[1], kPlainSky[2], 1);
         for (int corner = 0; corner < 4; corner++) {
             slglTexCoord(kSkyTexCoords[corner][0], kSkyTexCoords[corner][1]);
             const float* c = kSkyCorners[face][corner];

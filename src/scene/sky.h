@@ -18,6 +18,7 @@ extern const float kSkyTexCoords[4][2];
 // With `plain` clears colour and depth to the plain background; otherwise
 // clears depth and draws the five faces ("unlit" current, modelview holding
 // the camera's rotation only) with depth writes and blending off, each face
-// with its texture (0 draws that face white). Depth writes are on after.
+// with its texture; a face whose picture is missing (0) shows the plain
+// background's colour rather than a white wall. Depth writes are on after.
 // Returns the textures bound.
 int32_t sky_draw(bool plain, const uint32_t textures[5]);

@@ -18,6 +18,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -219,6 +220,17 @@ TEST_P(SceneContext, PlainModeClearsToTheBlueAndLeavesTheSkyPicturesAlone)
     // The scenery still stands in front of it.
     expect_pixel(64, 72, kBoard);
     expect_pixel(96, 64, kStatue);
+}
+
+TEST_P(SceneContext, AMissingSkyPictureShowsThePlainColourOnItsFaceOnly)
+{
+    std::remove((data + "t/e.ppm").c_str());
+    scene_assets_load_track();
+    const double east[3] = {-1, 0, 0}, north[3] = {0, 0, 1}, up[3] = {0, 1, 0};
+    draw(east, up, false);
+    expect_pixel(10, 118, kPlain, 2);
+    draw(north, up, false);
+    expect_pixel(10, 118, kNorth);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, SceneContext, ::testing::ValuesIn(kContextKinds),
