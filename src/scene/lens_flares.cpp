@@ -74,9 +74,9 @@ FlareStats lens_flares_draw(LensFlare* flares, int32_t count, const SceneEye& ey
         stats.in_view++;
         int px = 0, py = 0;
         flare_pixel(eye, view.x, view.y, &px, &py);
-        unsigned char rgb[3] = {};
-        slglPixelStorei(GL_PACK_ALIGNMENT, 1);
-        slglReadPixels(px, py, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, rgb);
+        // RGBA: the one colour read OpenGL ES promises; alpha is not looked at.
+        unsigned char rgb[4] = {};
+        slglReadPixels(px, py, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgb);
         if (rgb[0] <= 223 || rgb[1] <= 223 || rgb[2] <= 223)
             continue;
         // Without a depth read (OpenGL ES cannot) a bright pixel counts as sky.

@@ -233,6 +233,74 @@ TEST_P(SceneContext, AMissingSkyPictureShowsThePlainColourOnItsFaceOnly)
     expect_pixel(10, 118, kNorth);
 }
 
+// A sun flare ahead: its one element, mirrored through the middle of the
+// view, is added onto the sky where the sun's pixel shows sky, and left out
+// where the billboard stands in front of the sun.
+TEST_P(SceneContext, LensFlareShowsOnlyWhenItsPixelIsSky)
+{
+    const Rgb bright = {240, 240, 240};
+    write_file(data + "t/bright.ppm", solid_ppm(bright));
+    write_file(data + "t/flare.ppm", solid_ppm({100, 0, 0}));
+    const std::string sky = "sky_n @t/bright.ppm\nsky_e @t/bright.ppm\nsky_s @t/bright.ppm\n"
+                            "sky_w @t/bright.ppm\nsky_u @t/bright.ppm\nsky_env @t/bright.ppm\n"
+                            "flare_element [ -1 0 ] [ 1 1 1 ] 0.05 @t/flare.ppm\n";
+    struct Case {
+        const char* source;
+        int x, y;  // where the element lands
+        Rgb expected;
+    };
+    const Case cases[] = {
+        // The sun up and to the right: the element down and to the left.
+        {"flare_vector [ 0.5 0.3 -1 ]", 32, 45, {255, 240, 240}},
+        // Behind the billboard: nothing added to it.
+        {"flare_vector [ 0 0.1 -1 ]", 64, 58, kBoard},
+        // Behind the eye.
+        {"flare_vector [ 0.5 0.3 1 ]", 32, 45, bright},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        write_file(data + "t/flare_lighting", sky + c.source + "\n");
+        scene_assets_forget();
+        lighting_reset();
+        ASSERT_TRUE(read_lighting("@t/flare_lighting"));
+        ASSERT_EQ(g_lighting.flare_count, 1);
+        scene_assets_load_track();
+        const double back[3] = {0, 0, 1}, up[3] = {0, 1, 0};
+        draw(back, up, false);
+        expect_pixel(c.x, c.y, c.expected);
+    }
+
+    // A white statue in front of the sun passes the colour test; the depth
+    // read finds it near and hides the flare. (Billboards write no depth, so
+    // only the colour test sees them.) OpenGL ES cannot read depth, so there
+    // a bright pixel counts as sky.
+    if (g_slgl.info.es)
+        return;
+    const Rgb white = {250, 250, 250};
+    write_file(data + "t/white.ppm", solid_ppm(white));
+    write_file(data + "t/white_statue", "[5 0 -10] 5 @t/box.rg @t/white.ppm null\n");
+    write_file(data + "t/flare_lighting", sky + "flare_vector [ 0.5 0 -1 ]\n");
+    scene_assets_forget();
+    scenery_reset();
+    lighting_reset();
+    ASSERT_TRUE(read_lighting("@t/flare_lighting"));
+    ASSERT_TRUE(read_statues("@t/white_statue", nullptr));
+    scene_assets_load_track();
+    const double back[3] = {0, 0, 1}, up[3] = {0, 1, 0};
+    draw(back, up, false);
+    Rgb statue = pixel(96, 64);
+    EXPECT_TRUE(statue.r > 223 && statue.g > 223 && statue.b > 223) << "the statue is lit bright: " << statue;
+    expect_pixel(32, 64, bright);
+    EXPECT_EQ(g_scene_stats.flares, 0);
+    // Without the statue the same sun shows its flare there.
+    scene_assets_forget();
+    scenery_reset();
+    scene_assets_load_track();
+    draw(back, up, false);
+    expect_pixel(32, 64, {255, 240, 240});
+    EXPECT_EQ(g_scene_stats.flares, 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, SceneContext, ::testing::ValuesIn(kContextKinds),
                          [](const testing::TestParamInfo<ContextKind>& info) { return std::string(info.param.name); });
 
