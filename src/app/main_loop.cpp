@@ -91,6 +91,14 @@ void checkpoint(MainLoop& m, const char* label)
     stutter_checkpoint(m.stutter, label, koru_seconds());
 }
 
+// The scene's stages report to the loop drawing it; one loop runs at a time.
+MainLoop* g_drawing_loop = nullptr;
+void scene_checkpoint(const char* label)
+{
+    if (g_drawing_loop)
+        checkpoint(*g_drawing_loop, label);
+}
+
 // A button released while show_status drained the input is never seen here;
 // the status screen runs this when it clears the bindings.
 void forget_mouse_button()
@@ -257,7 +265,9 @@ void draw_frame(MainLoop& m)
     double elapsed = m.last_frame_time > 0 ? now - m.last_frame_time : 0.0;
     m.last_frame_time = now;
     const RiderSlot* viewed = viewed_rider(g);
-    SceneView view{viewed ? g_track.viewed_slot : -1, kRiderViewOutside, width, height, g.settings.fov.value};
+    g_drawing_loop = &m;
+    SceneView view{viewed ? g_track.viewed_slot : -1, kRiderViewOutside, width, height, g.settings.fov.value,
+                   scene_checkpoint};
     if (s.view_mode == kViewNoTrack) {
         draw_title_screen(width, height, "");
     } else if (s.view_mode == kViewRiderEye && viewed) {

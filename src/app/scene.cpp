@@ -57,5 +57,5 @@ void scene_draw(Game& g, const SceneCamera& camera, const SceneView& view)
             riders.local_slot = slot;
             break;
         }
-    scene_frame_draw(eye, g.has_track ? g_terrain : nullptr, settings, riders, nullptr);
+    scene_frame_draw(eye, g.has_track ? g_terrain : nullptr, settings, riders, view.checkpoint);
 }

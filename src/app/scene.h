@@ -27,6 +27,9 @@ struct SceneView {
     int32_t width;        // the viewport, pixels
     int32_t height;
     double fov;           // degrees across the width
+    // Called with each drawing stage's label as it starts (the stutter
+    // report's checkpoints); null for none.
+    void (*checkpoint)(const char* label);
 };
 
 // Draws the scene from `camera` into the current viewport, projection
