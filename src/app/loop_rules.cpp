@@ -25,6 +25,7 @@ LoopState loop_state_initial()
     s.orbit_angle = 0.0f;
     s.orbit_distance = 10.0f;
     s.orbit_height = 5.0f;
+    s.track_camera = -1;
     return s;
 }
 

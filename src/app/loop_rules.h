@@ -49,6 +49,7 @@ struct LoopState {
     FreeCamera free_camera;   // placed by every reset that loads a track
     float free_camera_speed;
     bool automatic_cameras;   // the trackside view follows the gate-to-camera table
+    int32_t track_camera;     // the track camera the digit keys chose; -1 the free camera
     int64_t tic_number;       // tics simulated
     float controls[kControlCount];  // the control vector of the last tic
 };

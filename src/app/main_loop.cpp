@@ -20,6 +20,8 @@
 #include "render/gl_wrapper.h"
 #include "render/model_draw.h"
 #include "race/reset.h"
+#include "race/scenery.h"
+#include "scene/track_view.h"
 #include "sim/console.h"
 #include "sim/rider.h"
 #include "scene/rider_draw.h"
@@ -91,6 +93,14 @@ void checkpoint(MainLoop& m, const char* label)
     stutter_checkpoint(m.stutter, label, koru_seconds());
 }
 
+// The scene's stages report to the loop drawing it; one loop runs at a time.
+MainLoop* g_drawing_loop = nullptr;
+void scene_checkpoint(const char* label)
+{
+    if (g_drawing_loop)
+        checkpoint(*g_drawing_loop, label);
+}
+
 // A button released while show_status drained the input is never seen here;
 // the status screen runs this when it clears the bindings.
 void forget_mouse_button()
@@ -127,7 +137,7 @@ KeyContext key_context(const MainLoop& m)
     c.editor_enabled = g.values.editor;
     c.spying = g.settings.spy != 0;
     c.online_without_race_slot = false;
-    c.camera_count = 0;
+    c.camera_count = int(g_scenery.cameras.size());
     c.editor_takes_key = nullptr;
     return c;
 }
@@ -212,6 +222,31 @@ void print_orientation(FILE* out, const LoopState& s, const SceneCamera& c)
             c.x[2], c.z[0], c.z[1], c.z[2]);
 }
 
+// The trackside view: the chosen track camera aimed at the viewed rider
+// with its automatic field of view (automatic switching picks the camera
+// of the rider's next checkpoint), else the free camera.
+SceneCamera trackside_camera(const Game& g, const RiderSlot* viewed, double* fov)
+{
+    const LoopState& s = g.loop;
+    int32_t count = int32_t(g_scenery.cameras.size());
+    int32_t checkpoint = viewed && s.automatic_cameras ? next_checkpoint_of(g_track.viewed_slot) : -1;
+    int32_t index = trackside_camera_index(s.track_camera, s.automatic_cameras, checkpoint, count);
+    if (index < 0 || !viewed)
+        return free_camera_view(s.free_camera);
+    const dReal* p = dBodyGetPosition(viewed->parts.body[kBodyFrame]);
+    const double target[3] = {p[0], p[1], p[2]};
+    TrackView v = track_camera_aim(g_scenery.cameras[size_t(index)], target);
+    SceneCamera c{};
+    for (int i = 0; i < 3; i++) {
+        c.position[i] = v.position[i];
+        c.x[i] = v.right[i];
+        c.y[i] = v.up[i];
+        c.z[i] = v.back[i];
+    }
+    *fov = v.fov;
+    return c;
+}
+
 void draw_frame(MainLoop& m)
 {
     Game& g = *m.game;
@@ -232,7 +267,9 @@ void draw_frame(MainLoop& m)
     double elapsed = m.last_frame_time > 0 ? now - m.last_frame_time : 0.0;
     m.last_frame_time = now;
     const RiderSlot* viewed = viewed_rider(g);
-    SceneView view{viewed ? g_track.viewed_slot : -1, kRiderViewOutside};
+    g_drawing_loop = &m;
+    SceneView view{viewed ? g_track.viewed_slot : -1, kRiderViewOutside, width, height, g.settings.fov.value,
+                   scene_checkpoint};
     if (s.view_mode == kViewNoTrack) {
         draw_title_screen(width, height, "");
     } else if (s.view_mode == kViewRiderEye && viewed) {
@@ -244,7 +281,7 @@ void draw_frame(MainLoop& m)
     } else if (s.view_mode == kViewChase && viewed) {
         scene_draw(g, chase_camera(*viewed, s.viewing_local, s, camera_settings(g), g_terrain), view);
     } else if (s.view_mode == kViewTrackside) {
-        scene_draw(g, free_camera_view(s.free_camera), view);
+        scene_draw(g, trackside_camera(g, viewed, &view.fov), view);
     } else {
         slglClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         note_once(m.notes.scene, "The track editor is not built yet\n");
@@ -319,7 +356,7 @@ void handle_event(MainLoop& m, const KoruEvent& e)
     if (a.screenshot)
         koru_log("Screenshot writer not built yet\n");
     if (a.select_camera)
-        koru_log("Track cameras not built yet\n");
+        g.loop.track_camera = a.camera_index;
 }
 
 void log_control_vector(const float* c)

@@ -11,10 +11,10 @@ struct Game;
 // settings and "--terrain-wireframe" to the terrain drawing, which makes
 // every track's ground with them.
 void scene_configure(Game& g);
-// After a track has loaded (the reset made its ground): takes the track's
-// sky picture for reflections. Does nothing without a loaded terrain.
+// After a track has loaded (the reset made its ground): loads the pictures
+// and models its scenery names. Does nothing without a loaded terrain.
 void scene_track_loaded(Game& g);
-// Before the track is freed: forgets the track's pictures.
+// Before the track is freed: forgets the track's pictures, models and ghosts.
 void scene_track_unloading();
 // Once a frame after the tics: uploads changed ground and walks the quadtree.
 void scene_update(Game& g);
@@ -24,8 +24,15 @@ void scene_update(Game& g);
 struct SceneView {
     int32_t viewed_slot;  // -1: none
     int32_t viewed_as;    // RiderView of the viewed rider
+    int32_t width;        // the viewport, pixels
+    int32_t height;
+    double fov;           // degrees across the width
+    // Called with each drawing stage's label as it starts (the stutter
+    // report's checkpoints); null for none.
+    void (*checkpoint)(const char* label);
 };
 
-// Draws the scene from `camera` into the current viewport, whose projection
-// is already set: the sky colour, the ground, then every rider.
+// Draws the scene from `camera` into the current viewport, projection
+// included: sky, ground, riders, statues, billboards, ghosts, name tags and
+// lens flares.
 void scene_draw(Game& g, const SceneCamera& camera, const SceneView& view);

@@ -509,6 +509,48 @@ TEST_F(app_window_entry, the_start_view_draws_sky_above_and_ground_below)
     EXPECT_GT(colours.size(), 10u);
 }
 
+// The sky from the track's lighting file: a lighting file of the player's
+// own for the start track names one sky picture for every face. The start
+// view shows it above the horizon; "--fugly" shows the plain blue instead.
+TEST_F(app_window_entry, the_sky_pictures_show_above_the_horizon_unless_fugly)
+{
+    fs::create_directories(folders.home_folder() / "hillside");
+    std::string sky = "P6\n8 8\n255\n";
+    for (int i = 0; i < 64; i++)
+        sky += std::string("\xc8\x3c\x14", 3);  // 200, 60, 20
+    std::ofstream(folders.home_folder() / "test-sky.ppm", std::ios::binary) << sky;
+    std::ofstream(folders.home_folder() / "hillside" / "lighting")
+        << "sky_n @test-sky.ppm\nsky_e @test-sky.ppm\nsky_s @test-sky.ppm\nsky_w @test-sky.ppm\n"
+           "sky_u @test-sky.ppm\n";
+    struct Run {
+        bool fugly;
+        int r, g, b;
+    };
+    for (const Run& run : {Run{false, 200, 60, 20}, Run{true, 50, 153, 204}}) {
+        SCOPED_TRACE(run.fugly ? "--fugly" : "sky pictures");
+        std::vector<std::string> arguments = {"--debug", "--lock-fps", "4", "--track", "hillside",
+                                              "--record-video"};
+        if (run.fugly)
+            arguments.push_back("--fugly");
+        ASSERT_TRUE(start(arguments));
+        ASSERT_TRUE(wait_for_frames(2, 120.0));
+        EXPECT_EQ(finish(true), 0);
+        std::string video = read_whole_file(game.out);
+        int width = 0, height = 0, header = 0;
+        ASSERT_EQ(sscanf(video.c_str(), "P6\n%d %d\n255\n%n", &width, &height, &header), 2);
+        ASSERT_GT(header, 0);
+        const unsigned char* pixels = reinterpret_cast<const unsigned char*>(video.data()) + header;
+        for (int x = 0; x < width; x += width / 8) {
+            const unsigned char* p = pixels + (size_t(2) * size_t(width) + size_t(x)) * 3;
+            EXPECT_NEAR(p[0], run.r, 3) << x;
+            EXPECT_NEAR(p[1], run.g, 3) << x;
+            EXPECT_NEAR(p[2], run.b, 3) << x;
+        }
+        kill_game(game);
+        fs::remove(folders.home_folder() / "lastlog.txt");
+    }
+}
+
 // The first frame recorded after a track loads, once it is all on standard
 // output; the run is then ended.
 struct FirstFrame {
