@@ -56,18 +56,19 @@ void radix_sort(std::vector<KeyedIndex>& items, std::vector<KeyedIndex>& scratch
     // Four passes end where they began: the sorted keys are in `items`.
 }
 
-AngularExtent billboard_extent(const float base[3], float half_width, const SceneEye& eye,
+AngularExtent billboard_extent(const float base[3], float half_width, float height, const SceneEye& eye,
                                const float ground_right[3])
 {
     // The eye's view in the ground plane.
     float fx = -eye.back[0], fz = -eye.back[2];
     float fl = std::sqrt(fx * fx + fz * fz);
-    AngularExtent e{0, 0, false};
+    AngularExtent e{0, 0, 0, 0, false};
     if (fl < 1e-6f)
         return e;
     fx /= fl;
     fz /= fl;
     float angles[2];
+    float bottom = 0, top = 0;
     for (int side = 0; side < 2; side++) {
         float sign = side == 0 ? -1.0f : 1.0f;
         float qx = base[0] + sign * half_width * ground_right[0] - eye.position[0];
@@ -77,9 +78,23 @@ AngularExtent billboard_extent(const float base[3], float half_width, const Scen
         if (!(ahead > 0.0f))
             return e;
         angles[side] = std::atan2(across, ahead);
+        // The edge's foot and head on screen: height along the eye's up
+        // over distance along its view.
+        for (int end = 0; end < 2; end++) {
+            float q[3] = {qx, base[1] + (end ? height : 0.0f) - eye.position[1], qz};
+            float depth = -(q[0] * eye.back[0] + q[1] * eye.back[1] + q[2] * eye.back[2]);
+            if (!(depth > 0.0f))
+                return e;
+            float y = (q[0] * eye.up[0] + q[1] * eye.up[1] + q[2] * eye.up[2]) / depth;
+            bool first = side == 0 && end == 0;
+            bottom = first ? y : std::min(bottom, y);
+            top = first ? y : std::max(top, y);
+        }
     }
     e.low = std::min(angles[0], angles[1]);
     e.high = std::max(angles[0], angles[1]);
+    e.bottom = bottom;
+    e.top = top;
     e.valid = true;
     return e;
 }
@@ -88,7 +103,7 @@ bool extents_overlap(const AngularExtent& a, const AngularExtent& b)
 {
     if (!a.valid || !b.valid)
         return true;
-    return a.low <= b.high && b.low <= a.high;
+    return a.low <= b.high && b.low <= a.high && a.bottom <= b.top && b.bottom <= a.top;
 }
 
 void group_by_texture(std::vector<int32_t>& order, const std::vector<uint32_t>& textures,
@@ -145,7 +160,7 @@ void billboards_order(std::vector<Billboard>& billboards, const SceneEye& eye, i
     if (lookahead > 1) {
         for (int32_t i : frame.order) {
             const Billboard& b = billboards[size_t(i)];
-            frame.extents[size_t(i)] = billboard_extent(b.position, b.size * b.aspect * 0.5f, eye, right);
+            frame.extents[size_t(i)] = billboard_extent(b.position, b.size * b.aspect * 0.5f, b.size, eye, right);
         }
         group_by_texture(frame.order, frame.textures, frame.extents, lookahead);
     }

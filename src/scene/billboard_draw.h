@@ -22,15 +22,18 @@ struct KeyedIndex {
 // as needed and kept by the caller so a frame allocates nothing.
 void radix_sort(std::vector<KeyedIndex>& items, std::vector<KeyedIndex>& scratch);
 
-// Where a picture stands as seen from above: the angles, about the eye and
-// from its view in the ground plane, of its two edges. `valid` is false
-// when an edge is not in front of the eye; such a picture is taken to
-// overlap everything.
+// Where a picture shows on screen: across, the angles about the eye (from
+// its view in the ground plane) of the picture's two edges; up, the
+// vertical screen positions (in field-of-view tangents) of its lowest and
+// highest corner. `valid` is false when a corner is not in front of the eye;
+// such a picture is taken to overlap everything. Two pictures that share no
+// angle across or no height up cannot cover each other.
 struct AngularExtent {
-    float low, high;
+    float low, high;     // across
+    float bottom, top;   // up
     bool valid;
 };
-AngularExtent billboard_extent(const float base[3], float half_width, const SceneEye& eye,
+AngularExtent billboard_extent(const float base[3], float half_width, float height, const SceneEye& eye,
                                const float ground_right[3]);
 bool extents_overlap(const AngularExtent& a, const AngularExtent& b);
 

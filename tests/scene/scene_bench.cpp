@@ -6,8 +6,17 @@
 // counters give GL calls, draw calls and texture binds per frame, and the
 // billboards' own binds. The models and pictures come from the build
 // folder's release. Run by hand: build/tests/scene/scene_bench.
+//
+// BM_TrackStart is the same frame at the start of each release track with
+// everything the track has (its ground, sky, statues and billboards) and 40
+// riders lined up behind the gate, seen from above the field down the start
+// straight.
 #include "../render/fake_gl.h"
 #include "../sim/sim_test_support.h"
+#include "app/detail.h"
+#include "app/ground_options.h"
+#include "app/settings_defaults.h"
+#include "race/reset.h"
 #include "race/scenery.h"
 #include "render/gl_wrapper.h"
 #include "render/model.h"
@@ -15,6 +24,8 @@
 #include "render/shaders.h"
 #include "render/texture.h"
 #include "scene/scene_assets.h"
+#include "scene/scene_hooks.h"
+#include "scene/terrain_draw.h"
 #include "scene/scene_order.h"
 #include "sim/bike_body.h"
 #include "sim/bike_table.h"
@@ -23,6 +34,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstring>
 #include <random>
 
@@ -170,6 +182,98 @@ void BM_SceneFrame(benchmark::State& state)
     bike_set_asset_loaders(BikeAssetLoaders{});
 }
 BENCHMARK(BM_SceneFrame)->Arg(1)->Arg(8)->Unit(benchmark::kMicrosecond);
+
+void BM_TrackStart(benchmark::State& state)
+{
+    const char* track = state.range(0) == 0 ? "hillside" : "stadium";
+    const int32_t lookahead = int32_t(state.range(1));
+    TestDataFolder data(SL_BUILD_DIR);
+    fake_gl_reset();
+    if (!slgl_init(counting_lookup) || !slgl_create_programs() || !slgl_create_default_textures()) {
+        state.SkipWithError("the GL stand-in did not start");
+        return;
+    }
+    scene_install_hooks();
+    // The ground drawn as a new player's settings draw it.
+    static Settings defaults;
+    settings_set_defaults(defaults);
+    terrain_set_draw_settings(ground_draw_settings(defaults, compute_detail_values(defaults)));
+    bike_set_asset_loaders(BikeAssetLoaders{load_model_handle, no_texture, nullptr, nullptr});
+    if (!sim_world_create()) {
+        state.SkipWithError("no physics world");
+        return;
+    }
+    int32_t lineup[kRiderSlots] = {};
+    lineup[0] = kLineupLocal;
+    for (int32_t slot = 1; slot < kRiders; slot++)
+        lineup[slot] = kLineupRobot;
+    ResetRequest request{};
+    request.lineup = lineup;
+    request.laps = 3;
+    request.track_folder = track;
+    if (!reset_race(request)) {
+        state.SkipWithError("the track did not load");
+        return;
+    }
+    if (scene_assets_load_track() != 0)
+        state.SkipWithError("a scenery picture or model is missing from the release");
+
+    // The free camera the reset placed over the field, a little higher and
+    // pitched down, looking the way the riders face (yaw 0 looks along -z).
+    const double yaw = g_track.camera_yaw, pitch = -0.2;
+    const double forward[3] = {-std::sin(yaw) * std::cos(pitch), std::sin(pitch), -std::cos(yaw) * std::cos(pitch)};
+    const double back[3] = {-forward[0], -forward[1], -forward[2]};
+    const double right[3] = {std::cos(yaw), 0, -std::sin(yaw)};
+    const double up[3] = {back[1] * right[2] - back[2] * right[1], back[2] * right[0] - back[0] * right[2],
+                          back[0] * right[1] - back[1] * right[0]};
+    const double position[3] = {g_track.camera_position[0], g_track.camera_position[1] + 10.0,
+                                g_track.camera_position[2]};
+    SceneEye eye = scene_eye(position, right, up, back, 90, 1280, 1024);
+    SceneSettings settings{};
+    settings.reflections = true;
+    settings.lens_flares = false;  // their read-back is the GL's time, not ours
+    settings.ghost_fade_distance = 10;
+    settings.model_detail = float(defaults.model_detail.value);
+    DetailValues detail = compute_detail_values(defaults);
+    settings.lod_scale = detail.lod_scale;
+    settings.lod_bias = detail.lod_bias;
+    settings.billboard_lookahead = lookahead;
+    SceneRiders riders{-1, 0, -1, false};
+    fake_gl.counting_only = true;
+    int64_t calls = 0, draws = 0, binds = 0, billboard_binds = 0, frames = 0;
+    for (auto _ : state) {
+        int64_t before = fake_gl.call_count, draws_before = g_draw_calls;
+        slgl_begin_frame_stats();
+        model_counters_reset();
+        // The frame's update walks the ground's quadtree for this view.
+        terrain_update(*g_terrain, 0);
+        scene_frame_draw(eye, g_terrain, settings, riders, nullptr);
+        slgl_flush_queue();
+        calls += fake_gl.call_count - before;
+        draws += g_draw_calls - draws_before;
+        binds += g_slgl.stats.texture_changes;
+        billboard_binds += g_scene_stats.billboard_binds;
+        frames++;
+    }
+    state.counters["gl_calls"] = double(calls) / double(frames);
+    state.counters["draw_calls"] = double(draws) / double(frames);
+    state.counters["texture_binds"] = double(binds) / double(frames);
+    state.counters["billboard_binds"] = double(billboard_binds) / double(frames);
+    state.counters["billboards"] = double(g_scene_stats.billboards);
+    state.counters["statues"] = double(g_scene_stats.statues);
+    state.counters["riders"] = double(g_scene_stats.riders);
+
+    scene_assets_forget();
+    track_free();
+    rider_free_all();
+    sim_world_destroy();
+    scene_remove_hooks();
+    delete_models(true);
+    delete_textures(true);
+    bike_set_asset_loaders(BikeAssetLoaders{});
+    terrain_set_draw_settings(TerrainDrawSettings{});
+}
+BENCHMARK(BM_TrackStart)->Args({0, 1})->Args({0, 8})->Args({0, 64})->Args({1, 1})->Args({1, 8})->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

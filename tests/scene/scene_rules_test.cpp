@@ -194,20 +194,33 @@ TEST(BillboardExtent, AnglesOfTheEdgesAndOverlap)
     EXPECT_FLOAT_EQ(right[0], 1);
     EXPECT_FLOAT_EQ(right[2], 0);
     const float ahead[3] = {0, 0, -10};
-    AngularExtent e = billboard_extent(ahead, 10, eye, right);
+    AngularExtent e = billboard_extent(ahead, 10, 4, eye, right);
     ASSERT_TRUE(e.valid);
     EXPECT_NEAR(e.low, -std::atan(1.0f), 1e-6f);
     EXPECT_NEAR(e.high, std::atan(1.0f), 1e-6f);
     const float side[3] = {30, 0, -10};
-    AngularExtent s = billboard_extent(side, 1, eye, right);
+    AngularExtent s = billboard_extent(side, 1, 4, eye, right);
     EXPECT_FALSE(extents_overlap(e, s));
     const float edge[3] = {12, 0, -10};
-    EXPECT_TRUE(extents_overlap(e, billboard_extent(edge, 2, eye, right)));
+    EXPECT_TRUE(extents_overlap(e, billboard_extent(edge, 2, 4, eye, right)));
     // An edge level with the eye or behind it: taken to overlap everything.
     const float beside[3] = {5, 0, 0};
-    AngularExtent b = billboard_extent(beside, 1, eye, right);
+    AngularExtent b = billboard_extent(beside, 1, 4, eye, right);
     EXPECT_FALSE(b.valid);
     EXPECT_TRUE(extents_overlap(b, s));
+    // Up: the eye at height 0 sees a 4 ft picture 10 ft ahead from 0 to 0.4
+    // tangents; one standing on a 6 ft bank right behind it, wider than it,
+    // shares its angles across but shows wholly above it.
+    EXPECT_FLOAT_EQ(e.bottom, 0.0f);
+    EXPECT_FLOAT_EQ(e.top, 0.4f);
+    const float bank[3] = {0, 6, -11};
+    AngularExtent above = billboard_extent(bank, 12, 2, eye, right);
+    ASSERT_TRUE(above.valid);
+    EXPECT_LT(above.low, e.low);
+    EXPECT_GT(above.high, e.high);
+    EXPECT_FALSE(extents_overlap(e, above));
+    const float lower[3] = {0, 3, -11};
+    EXPECT_TRUE(extents_overlap(e, billboard_extent(lower, 12, 2, eye, right)));
 }
 
 TEST(GhostFade, FromHalfTheDistanceToTheWholeOfIt)
