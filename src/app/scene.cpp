@@ -4,8 +4,6 @@
 #include "app/ground_options.h"
 #include "app/loop_rules.h"
 #include "terrain/terrain.h"
-#include "scene/ghosts.h"
-#include "scene/scene_assets.h"
 #include "scene/scene_order.h"
 #include "scene/terrain_draw.h"
 #include "sim/rider.h"
@@ -14,19 +12,6 @@ void scene_configure(Game& g)
 {
     terrain_set_draw_settings(ground_draw_settings(g.settings, g.detail));
     terrain_set_wireframe(g.values.terrain_wireframe);
-}
-
-void scene_track_loaded(Game&)
-{
-    if (!g_terrain)
-        return;
-    scene_assets_load_track();
-}
-
-void scene_track_unloading()
-{
-    scene_assets_forget();
-    ghosts_clear();
 }
 
 void scene_update(Game& g)

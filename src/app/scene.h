@@ -11,11 +11,6 @@ struct Game;
 // settings and "--terrain-wireframe" to the terrain drawing, which makes
 // every track's ground with them.
 void scene_configure(Game& g);
-// After a track has loaded (the reset made its ground): loads the pictures
-// and models its scenery names. Does nothing without a loaded terrain.
-void scene_track_loaded(Game& g);
-// Before the track is freed: forgets the track's pictures, models and ghosts.
-void scene_track_unloading();
 // Once a frame after the tics: uploads changed ground and walks the quadtree.
 void scene_update(Game& g);
 // Which rider the scene is drawn for and how that rider shows: from

@@ -98,7 +98,6 @@ int shutdown_game(Game& g, int first_step)
         release_rider_slots();
     if (first_step <= 4) {
         koru_log("Script host and demo files not built yet\n");
-        scene_track_unloading();
         track_free();
         if (g.world_created)
             sim_world_destroy();

@@ -490,8 +490,6 @@ int run_scrubline(int argc, char** argv)
                                                   setup.setting[kSetupRiderTexture].text.c_str(),
                                                   setup.setting[kSetupHeadTexture].text.c_str()};
         g.has_track = reset_race(request);
-        if (g.has_track)
-            scene_track_loaded(g);
     }
 
     // 31. A server or a command script runs without the menus in the way.

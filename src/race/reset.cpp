@@ -81,6 +81,8 @@ void unload_track()
 {
     // The terrain takes its drawing side with it; the scenery takes the
     // statues' collision cells, so no rider hits the last track's statues.
+    if (g_drawing.forget_scenery)
+        g_drawing.forget_scenery();
     terrain_free();
     lighting_reset();
     scenery_reset();
@@ -188,6 +190,8 @@ bool load_track(const char* folder, int verbosity)
     // 18.
     snprintf(name, sizeof name, "@%s/cameras", folder);
     read_cameras(name, terrain, verbosity);
+    if (g_drawing.load_scenery)
+        g_drawing.load_scenery();
     return true;
 }
 

@@ -85,6 +85,12 @@ struct TrackDrawing {
     // ground textures around (x, z) before the first frame.
     bool (*ground_made_for)(const Terrain& terrain);
     void (*complete_ground)(const Terrain& terrain, float x, float z);
+    // Loads the pictures and models the track's lighting and scenery name,
+    // once all of its files are read (so they belong to its generation and
+    // survive the freeing of the unused ones), and forgets them before the
+    // track goes, so no drawing reaches a freed texture or model.
+    void (*load_scenery)();
+    void (*forget_scenery)();
 };
 void reset_set_drawing(const TrackDrawing& drawing);
 

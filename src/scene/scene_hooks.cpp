@@ -6,6 +6,8 @@
 #include "race/status.h"
 #include "render/model.h"
 #include "render/texture.h"
+#include "scene/ghosts.h"
+#include "scene/scene_assets.h"
 #include "scene/terrain_draw.h"
 #include "scene/title_screen.h"
 #include "terrain/terrain.h"
@@ -34,13 +36,24 @@ void complete_ground(const Terrain& terrain, float x, float z)
     terrain_render_complete(terrain, x, z);
 }
 
+void load_scenery()
+{
+    scene_assets_load_track();
+}
+
+void forget_scenery()
+{
+    scene_assets_forget();
+    ghosts_clear();
+}
+
 }  // namespace
 
 void scene_install_hooks()
 {
     terrain_draw_listen();
     reset_set_drawing(TrackDrawing{next_generation, delete_unused, texture_memory, make_ground,
-                                   terrain_render_made_for, complete_ground});
+                                   terrain_render_made_for, complete_ground, load_scenery, forget_scenery});
     status_set_title_drawer(title_screen_frame);
 }
 

@@ -215,7 +215,7 @@ void BM_TrackStart(benchmark::State& state)
         state.SkipWithError("the track did not load");
         return;
     }
-    if (scene_assets_load_track() != 0)
+    if (scene_assets_missing() != 0)
         state.SkipWithError("a scenery picture or model is missing from the release");
 
     // The free camera the reset placed over the field, a little higher and
