@@ -590,10 +590,8 @@ TEST_F(app_window_entry, the_sky_pictures_show_above_the_horizon_unless_fugly)
     };
     for (const Run& run : {Run{false, 200, 60, 20}, Run{true, 50, 153, 204}}) {
         SCOPED_TRACE(run.fugly ? "--fugly" : "sky pictures");
-        // The plain background, so that what is not ground is one known
-        // colour rather than the track's sky.
         std::vector<std::string> arguments = {"--debug", "--lock-fps", "4", "--track", "hillside",
-                                              "--record-video", "--fugly"};
+                                              "--record-video"};
         if (run.fugly)
             arguments.push_back("--fugly");
         ASSERT_TRUE(start(arguments));
