@@ -6,6 +6,9 @@
 
 #include <vector>
 
+struct Terrain;
+struct TimingGates;
+
 struct GateLineStrip {
     std::vector<float> points;  // x, y, z a point
 };
@@ -14,6 +17,12 @@ struct GateLines {
     std::vector<GateLineStrip> strips;
 };
 extern GateLines g_gate_lines;
+
+// Each checkpoint's shape, replacing what was there: its crossing line
+// across the radius, following the ground half a foot up; a post 4 ft high
+// at each end; and an arrow on the ground the way it must be crossed. No
+// terrain: flat ground at 0.
+void gate_lines_build(const TimingGates& timing, const Terrain* terrain);
 
 // 1 - distance^2 x 0.001, held within 0.0625 and 1.
 float gate_line_alpha(float distance_squared);

@@ -3,9 +3,11 @@
 #include "scene/scene_hooks.h"
 
 #include "race/reset.h"
+#include "race/timing_gates.h"
 #include "race/status.h"
 #include "render/model.h"
 #include "render/texture.h"
+#include "scene/gate_lines.h"
 #include "scene/ghosts.h"
 #include "scene/scene_assets.h"
 #include "scene/terrain_draw.h"
@@ -39,12 +41,14 @@ void complete_ground(const Terrain& terrain, float x, float z)
 void load_scenery()
 {
     scene_assets_load_track();
+    gate_lines_build(g_timing, g_terrain);
 }
 
 void forget_scenery()
 {
     scene_assets_forget();
     ghosts_clear();
+    g_gate_lines.strips.clear();
 }
 
 }  // namespace

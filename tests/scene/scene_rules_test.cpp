@@ -4,6 +4,7 @@
 // camera's choice, aim and field of view.
 #include "race/lighting.h"
 #include "race/scenery.h"
+#include "race/timing_gates.h"
 #include "scene/billboard_draw.h"
 #include "scene/gate_lines.h"
 #include "scene/ghosts.h"
@@ -385,6 +386,38 @@ TEST(GateLines, AlphaFadesWithSquaredDistance)
     EXPECT_FLOAT_EQ(gate_line_alpha(500), 0.5f);
     EXPECT_FLOAT_EQ(gate_line_alpha(937.5f), 0.0625f);
     EXPECT_FLOAT_EQ(gate_line_alpha(1e6f), 0.0625f);
+}
+
+// A 10 ft gate at (100, 0, 50) crossed toward +x: a line from z = 40 to 60
+// half a foot up, posts at both ends, an arrow pointing along +x; a gate
+// with no direction or no radius has nothing to show.
+TEST(GateLines, EachCheckpointShowsItsLinePostsAndArrow)
+{
+    TimingGates timing{};
+    timing.checkpoints.push_back(Checkpoint{{100, 7, 50}, {3, 0, 0}, 10});
+    timing.checkpoints.push_back(Checkpoint{{0, 0, 0}, {0, 0, 0}, 10});
+    timing.checkpoints.push_back(Checkpoint{{0, 0, 0}, {1, 0, 0}, 0});
+    gate_lines_build(timing, nullptr);
+    ASSERT_EQ(g_gate_lines.strips.size(), 4u);
+    const std::vector<float>& line = g_gate_lines.strips[0].points;
+    ASSERT_GE(line.size(), 6u);
+    EXPECT_FLOAT_EQ(line[0], 100);
+    EXPECT_FLOAT_EQ(line[1], 0.5f);
+    EXPECT_FLOAT_EQ(std::fabs(line[2] - 50), 10);
+    EXPECT_FLOAT_EQ(line[line.size() - 1] + line[2], 100);  // the other end across the centre
+    for (int post = 1; post <= 2; post++) {
+        const std::vector<float>& p = g_gate_lines.strips[size_t(post)].points;
+        ASSERT_EQ(p.size(), 6u);
+        EXPECT_FLOAT_EQ(p[0], p[3]);
+        EXPECT_FLOAT_EQ(p[4] - p[1], 4);
+    }
+    const std::vector<float>& arrow = g_gate_lines.strips[3].points;
+    ASSERT_EQ(arrow.size(), 15u);
+    EXPECT_GT(arrow[3], 100);         // the tip lies ahead along +x
+    EXPECT_LT(arrow[6], arrow[3]);    // and the barbs trail it
+    EXPECT_FLOAT_EQ(arrow[5], 50);
+    gate_lines_build(TimingGates{}, nullptr);
+    EXPECT_TRUE(g_gate_lines.strips.empty());
 }
 
 TEST(NameTags, BehindDroppedTheRestFarFirst)
