@@ -3,6 +3,7 @@
 
 #include "sim/random.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -49,7 +50,7 @@ bool race_by_time()
 
 int32_t race_time_end()
 {
-    return int32_t(int64_t(g_race_clock.gate_drop) + g_race_clock.race_length);
+    return int32_t(std::min<int64_t>(int64_t(g_race_clock.gate_drop) + g_race_clock.race_length, INT32_MAX));
 }
 
 int race_length_text(char* buffer, size_t size)

@@ -46,7 +46,7 @@ void race_clock_reset_lap_targets();
 
 // Whether the race is by time (a length in tics was given).
 bool race_by_time();
-// The tic the time of a race by time runs out.
+// The tic the time of a race by time runs out (at most INT32_MAX).
 int32_t race_time_end();
 // The race described for the menus: "%d laps", "%d minutes" or
 // "%d minutes + %d laps". Returns the text's length as snprintf does.

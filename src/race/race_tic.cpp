@@ -73,7 +73,7 @@ void race_tic(int32_t sim_tic, bool online, bool time_trial_abort)
     int64_t total = positions_total();
     bool due = total != g_positions_seen;
     if (race_by_time())
-        due = due || c.tic == c.gate_drop + c.race_length / 2 || c.tic == race_time_end();
+        due = due || int64_t(c.tic) == int64_t(c.gate_drop) + c.race_length / 2 || c.tic == race_time_end();
     if (online)
         due = due || c.tic % kOnlineOrderInterval == 0;
     if (due) {
