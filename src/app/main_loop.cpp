@@ -15,6 +15,8 @@
 #include "platform/log.h"
 #include "platform/window.h"
 #include "race/lap_scoring.h"
+#include "race/race_clock.h"
+#include "race/race_tic.h"
 #include "race/status.h"
 #include "scene/title_screen.h"
 #include "render/gl_wrapper.h"
@@ -307,8 +309,13 @@ void draw_frame(MainLoop& m)
 void run_sim_tic(MainLoop& m)
 {
     if (g_terrain) {
-        sim_tic(*g_terrain, int32_t(m.game->loop.tic_number));
-        timing_tic(int32_t(m.game->loop.tic_number), m.online);
+        // The simulation stamps its contacts with the loop's tic; laps and
+        // results are timed on the race clock, which each reset restarts.
+        int32_t tic = int32_t(m.game->loop.tic_number);
+        race_tic_controls(m.online);
+        sim_tic(*g_terrain, tic);
+        timing_tic(g_race_clock.tic, m.online);
+        race_tic(tic, m.online, m.game->settings.time_trial_abort.current == 1);
     }
     m.game->loop.tic_number++;
 }

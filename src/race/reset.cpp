@@ -6,6 +6,7 @@
 // cells, cameras, and the billboards kept for flying dirt), the line-up with its riders created
 // and placed, freeing what the new track no longer uses, the loading delay
 // report, the viewed rider, the player's setup reaching the local rider,
+// the race clock, the start gates standing, a time trial's first attempt,
 // the free camera's place, the ground's textures for the view from there
 // and the working-set request. Every other step logs once per run that it
 // is not built yet.
@@ -19,6 +20,7 @@
 #include "race/lap_scoring.h"
 #include "race/lineup.h"
 #include "race/race_messages.h"
+#include "race/race_tic.h"
 #include "race/scenery.h"
 #include "race/status.h"
 #include "race/timing_gates.h"
@@ -53,12 +55,10 @@ constexpr int32_t kFlyingDirtPieces = 2000;
 enum Note : uint32_t {
     kNoteSeries = 1u << 0,
     kNoteLines = 1u << 2,
-    kNoteClock = 1u << 4,
     kNoteDemoTrack = 1u << 5,
     kNoteScript = 1u << 6,
     kNoteMap = 1u << 12,
     kNoteLineup = 1u << 14,
-    kNoteRaceStart = 1u << 16,
     kNoteTrackScript = 1u << 17,
 };
 
@@ -211,7 +211,7 @@ void line_up(const ResetRequest& request)
     race_message("%d MB texture memory used\n", int(drawing_texture_memory() >> 20));
     delete_unused_resources();
     // 25, 26.
-    note(kNoteRaceStart, "Lap targets and time trial not built yet\n");
+    race_lined_up();
 
     // 27.
     koru_log("Max loading delay was %f (%s)\n", g_status.longest_gap, g_status.longest_gap_text);
@@ -328,7 +328,7 @@ bool reset_race(const ResetRequest& request)
     koru_log("Finished deallocating bikes\n");
     show_status_done("Cleaning up", true);
     // 5. Offline, the track is the Track setting's, or a played demo's.
-    note(kNoteClock, "Race clock not built yet\n");
+    race_begin(request.race_tics, request.laps, request.lineup == nullptr);
     if (request.playback)
         note(kNoteDemoTrack, "Demo reader not built yet: playback loads the Track setting's track\n");
     const char* folder = request.track_folder;

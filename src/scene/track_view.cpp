@@ -1,5 +1,6 @@
 #include "scene/track_view.h"
 
+#include "race/race_tic.h"
 #include "race/scenery.h"
 
 #include <algorithm>
@@ -8,11 +9,7 @@
 
 namespace {
 
-int32_t no_checkpoint(int32_t)
-{
-    return -1;
-}
-NextCheckpointHook g_next_checkpoint = no_checkpoint;
+NextCheckpointHook g_next_checkpoint = race_next_checkpoint;
 
 void normalise(double v[3])
 {
@@ -66,7 +63,7 @@ TrackView track_camera_aim(const TrackCamera& camera, const double target[3])
 
 void set_next_checkpoint_hook(NextCheckpointHook hook)
 {
-    g_next_checkpoint = hook ? hook : no_checkpoint;
+    g_next_checkpoint = hook ? hook : race_next_checkpoint;
 }
 
 int32_t next_checkpoint_of(int32_t slot)

@@ -2,7 +2,7 @@
 // turns to follow the viewed rider and narrows its field of view to keep a
 // region of its auto-fov size around the rider filling the picture. With
 // automatic switching the camera covering the rider's next checkpoint is
-// taken, once the race can say which checkpoint that is.
+// taken.
 #pragma once
 #include <cstdint>
 
@@ -25,7 +25,8 @@ struct TrackView {
 TrackView track_camera_aim(const TrackCamera& camera, const double target[3]);
 
 // Where the race says a rider is heading: its next checkpoint, or -1 while
-// it cannot tell. Until the race keeps checkpoints the hook answers -1.
+// it cannot tell. The race's lap scoring answers unless a hook is set; null
+// puts it back.
 using NextCheckpointHook = int32_t (*)(int32_t slot);
 void set_next_checkpoint_hook(NextCheckpointHook hook);
 int32_t next_checkpoint_of(int32_t slot);
