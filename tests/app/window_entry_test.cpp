@@ -692,9 +692,10 @@ TEST_F(app_first_frame, terrain_wireframe_draws_the_ground_as_lines)
 {
     FirstFrame frame = record_first_frame({"--terrain-wireframe"});
     ASSERT_FALSE(frame.rgb.empty());
+    // The left third: the start gate stands in front of the rider.
     int sky = 0, samples = 0;
     for (int y = frame.height * 11 / 20; y < frame.height * 4 / 5; y += 2)
-        for (int x = 0; x < frame.width; x += 2, samples++)
+        for (int x = 0; x < frame.width / 3; x += 2, samples++)
             sky += frame.sky(x, y);
     EXPECT_GT(sky, samples / 3) << "of " << samples << " samples";
     EXPECT_LT(sky, samples) << "the lines are drawn";
