@@ -8,6 +8,7 @@
 
 #include "race/series.h"
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -69,7 +70,8 @@ void check_standings(Series& s)
     }
 
     Series again = s;
-    DataStream* stream = open_text(standings_text(s));
+    const std::string text = standings_text(s);  // the stream reads it in place
+    DataStream* stream = open_text(text);
     fuzz::check(stream != nullptr);
     read_standings_from(stream, again);
     stream_close(stream);
