@@ -11,6 +11,7 @@
 #include "platform/log.h"
 #include "platform/window.h"
 #include "race/reset.h"
+#include "race/series.h"
 #include "race/status.h"
 #include "race/track_list.h"
 #include "render/font.h"
@@ -120,8 +121,8 @@ int shutdown_game(Game& g, int first_step)
     write_settings(g.settings, player_setup());
     koru_log("Network layer not built yet\n");
     show_status_logged("Freeing memory (2)");
-    // No series list was read; the interned names stay with the platform
-    // for the whole run.
+    // The interned names stay with the platform for the whole run.
+    series_list_free();
     free_tracks();
     show_status_logged("Freeing memory (3)");
     free_lists(g);

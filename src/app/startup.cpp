@@ -23,6 +23,7 @@
 #include "platform/window.h"
 #include "race/race_messages.h"
 #include "race/reset.h"
+#include "race/series.h"
 #include "race/status.h"
 #include "race/track_list.h"
 #include "scene/scene_hooks.h"
@@ -417,8 +418,8 @@ int run_scrubline(int argc, char** argv)
     // 19.
     demo_list_build(g.demos, names, g.values.verbosity > 0);
 
-    // 20. The series list stays empty: no current series, no current event.
-    koru_log("Points series reader not built yet\n");
+    // 20. Every series that reads; no current series, no current event.
+    series_list_build(names, g.values.verbosity);
 
     // 21. A mistyped "--track" still starts a track, but says which.
     g.track_choice = choose_start_track(g.values.start_track,

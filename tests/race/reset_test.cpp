@@ -12,12 +12,14 @@
 #include "race/lighting.h"
 #include "race/race_messages.h"
 #include "race/scenery.h"
+#include "race/series.h"
 #include "race/timing_gates.h"
 #include "race/status.h"
 #include "race/track_list.h"
 #include "render/model.h"
 #include "sim/bike_table.h"
 #include "sim/rider.h"
+#include "sim/robot_roster.h"
 #include "sim/setup.h"
 #include "sim/shape.h"
 #include "sim/statues.h"
@@ -955,6 +957,33 @@ TEST_F(ReleaseReset, EveryMemberLoadsThroughTheGamesOwnLoader)
             EXPECT_FALSE(g_timing.normal_lap.empty());
             timing_gates_reset();
             scenery_reset();
+        } else if (ends_with(base, ".series")) {
+            // A season of at least three events over the release's tracks,
+            // against roster robots, scored 25-22-20 ... down to 1 in every
+            // moto and every round, the last moto ending a round.
+            Series series;
+            ASSERT_TRUE(read_series(name.c_str(), series, 0));
+            EXPECT_EQ(series.completed, 0);
+            EXPECT_GE(series.events.size(), 3u);
+            EXPECT_GE(series.robots.size(), 10u);
+            for (int32_t number : series.robots)
+                EXPECT_GE(roster_take_number(number), 0) << number;
+            const int32_t kPoints[] = {25, 22, 20, 18, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1};
+            std::vector<int32_t> expected(std::begin(kPoints), std::end(kPoints));
+            expected.resize(kRiderSlots, 0);
+            std::vector<std::string> tracks;
+            for (const SeriesEvent& e : series.events) {
+                SCOPED_TRACE(e.name);
+                tracks.push_back(track_folder(e.track));
+                EXPECT_TRUE(e.laps > 0 || e.minutes > 0);
+                EXPECT_EQ(std::vector<int32_t>(e.moto_points.begin(), e.moto_points.end()), expected);
+                if (series_ends_round(e)) {
+                    EXPECT_EQ(std::vector<int32_t>(e.round_points.begin(), e.round_points.end()), expected);
+                }
+            }
+            EXPECT_TRUE(series_ends_round(series.events.back()));
+            for (const char* track : {"hillside", "stadium"})
+                EXPECT_NE(std::find(tracks.begin(), tracks.end(), track), tracks.end()) << track;
         } else if (base == "desc") {
             EXPECT_GE(track_find(folder.c_str()), 0);
         } else if (base == "terrain.hf" || base == "tileinfo" || base == "tilemap") {

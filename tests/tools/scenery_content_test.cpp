@@ -444,8 +444,27 @@ TEST_F(ReleaseScenery, TimingGatesPutAGateRowCheckpointsAndBothLapsOnTheCourse)
         ASSERT_NE(t, nullptr);
         TimingGates gates = read_timing_gates_text(text_of(std::string("@") + track.folder + "/timing_gates"));
         ASSERT_EQ(gates.error, "");
-        EXPECT_GE(gates.gates.size(), 8u);
-        EXPECT_LE(gates.gates.size(), 16u);
+        // A full gate of twenty, one rider behind each piece.
+        EXPECT_GE(gates.gates.size(), 20u);
+        EXPECT_LE(gates.gates.size(), 40u);
+        // The row stands on the level pad: both ends of every piece (4.9 ft
+        // wide, its x axis along the row) are as high as the first piece's
+        // middle, and neighbours do not overlap.
+        float level = 0.0f, last_x = 0.0f, last_z = 0.0f;
+        for (size_t i = 0; i < gates.gates.size(); i++) {
+            const std::vector<std::string>& g = gates.gates[i];
+            ASSERT_EQ(g.size(), 7u);
+            float x = std::stof(g[0].substr(1)), z = std::stof(g[2]), angle = std::stof(g[3]);
+            if (i == 0)
+                level = terrain_height(*t, x, z);
+            else
+                EXPECT_GE(std::hypot(x - last_x, z - last_z), 4.9f) << "gate " << i;
+            last_x = x;
+            last_z = z;
+            for (float side : {-2.45f, 2.45f})
+                EXPECT_NEAR(terrain_height(*t, x + side * std::cos(angle), z - side * std::sin(angle)), level, 0.05f)
+                    << "gate " << i << " end " << side;
+        }
         for (const std::vector<std::string>& g : gates.gates) {
             ASSERT_EQ(g.size(), 7u);
             float x = std::stof(g[0].substr(1)), z = std::stof(g[2]), angle = std::stof(g[3]);

@@ -140,8 +140,8 @@ struct SceneryDesign {
     double tape_spacing = 14.0;      // along each edge; 0 for none
     double banner_spacing = 180.0;   // along the outside of straights; 0 for none
     std::vector<PropPlacement> props;
-    int gate_count = 16;
-    double gate_spacing = 5.0;
+    int gate_count = 20;             // pieces across the chute, one rider each
+    double gate_spacing = 5.0;       // ft between pieces, which are 4.9 ft wide
     double checkpoint_spacing = 45.0;
     double camera_spacing = 170.0;
     double camera_height = 14.0;

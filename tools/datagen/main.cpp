@@ -14,6 +14,7 @@
 #include "props.h"
 #include "rider_models.h"
 #include "rider_textures.h"
+#include "series.h"
 #include "shapes.h"
 #include "sky.h"
 #include "textures.h"
@@ -33,7 +34,8 @@
 static const size_t kCheckedPrefix = 1048576;
 
 // Every member, in a fixed order: the shared textures, the collision
-// shapes, the rider's models, pictures and number fonts, then each track.
+// shapes, the rider's models, pictures and number fonts, each track, then
+// the points series over the tracks.
 static bool assemble(Archive& archive)
 {
     if (!add_bike_models(archive) || !add_bike_textures(archive))
@@ -41,7 +43,7 @@ static bool assemble(Archive& archive)
     return add_shared_textures(archive) && add_stock_shapes(archive) && add_rider_models(archive) &&
            add_rider_textures(archive) && add_digit_fonts(archive) && add_flare_pictures(archive) && add_props(archive) &&
            add_billboard_pictures(archive) && add_track(archive, hillside_description()) &&
-           add_track(archive, stadium_description());
+           add_track(archive, stadium_description()) && add_series(archive);
 }
 
 static std::string digest_header(const Bytes& release)

@@ -103,15 +103,17 @@ CourseDescription stadium_description()
         {432, 238, 32},
     };
 
-    // Sixteen gates across the pad facing north; the chute funnels into the
-    // start straight before the finish-line jump.
+    // Twenty gates across the pad facing north; the chute funnels into the
+    // start straight before the finish-line jump. The pad sits east of the
+    // straight's line so that the gate row, 100 ft across, clears the lap's
+    // climb to turn 6 on its west side as widely as a narrower pad did.
     d.start.chute = {
-        {425, 424, 100}, {425, 408, 100}, {425, 392, 100}, {425, 374, 90},  {425, 352, 62},
+        {435, 424, 116}, {435, 408, 116}, {435, 392, 116}, {435, 374, 104}, {430, 352, 66},
         {425, 328, 42},  {425, 302, 32},  {425, 272, 32},  {425, 242, 32},  {425, 212, 32},
     };
     d.start.pad_from = 8.0;
     d.start.pad_to = 36.0;
-    d.start.pad_width = 96.0;
+    d.start.pad_width = 112.0;
 
     JumpDesign finish;
     finish.name = "finish-line tabletop";
