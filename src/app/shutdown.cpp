@@ -89,8 +89,11 @@ void close_window(Game& g)
 
 int shutdown_game(Game& g, int first_step)
 {
-    if (first_step <= 1)
-        koru_log("Network client, points series and robot lines not built yet\n");
+    if (first_step <= 1) {
+        // A series event left by quitting counts as it stands.
+        close_series_event_of_race();
+        koru_log("Network client and robot lines not built yet\n");
+    }
     if (first_step <= 2) {
         koru_log("Robot line grid not built yet\n");
         sim_contacts_destroy();

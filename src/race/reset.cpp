@@ -22,6 +22,7 @@
 #include "race/race_messages.h"
 #include "race/race_tic.h"
 #include "race/scenery.h"
+#include "race/series.h"
 #include "race/status.h"
 #include "race/timing_gates.h"
 #include "race/track_list.h"
@@ -53,7 +54,6 @@ constexpr int32_t kFlyingDirtPieces = 2000;
 
 // The steps that are not built yet, each noted once per run.
 enum Note : uint32_t {
-    kNoteSeries = 1u << 0,
     kNoteLines = 1u << 2,
     kNoteDemoTrack = 1u << 5,
     kNoteScript = 1u << 6,
@@ -304,8 +304,8 @@ bool reset_race(const ResetRequest& request)
     TerrainReporting reporting{race_message_hook(), show_status, request.verbosity};
     terrain_set_reporting(reporting);
 
-    // 1.
-    note(kNoteSeries, "Points series not built yet: no event to close\n");
+    // 1. The race being left counts for its series event as it stands.
+    close_series_event_of_race();
     show_status("Resetting...");
     koru_log("Resetting\n");
     status_restart_gap_measure();

@@ -4,6 +4,7 @@
 #include "race/lap_scoring.h"
 #include "race/race_clock.h"
 #include "race/results_file.h"
+#include "race/series.h"
 #include "race/timing_gates.h"
 
 #include <algorithm>
@@ -158,7 +159,11 @@ void build_running_order()
 
     if (o.penalised.empty() || !rider_finished(o.penalised.front().slot))
         return;
-    o.results_final = true;
+    if (!o.results_final) {
+        o.results_final = true;
+        // A series event is decided once the leader is home.
+        close_series_event_of_race();
+    }
     int32_t finishers = finished_count();
     if (finishers != o.results_written) {
         o.results_written = finishers;

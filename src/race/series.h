@@ -161,3 +161,8 @@ struct SeriesResults {
 // completed, the round ranks are worked out, the current series is cleared
 // and the standings are written. Nothing otherwise.
 void close_series_event(const SeriesResults& results);
+// The race's own running order as series results (penalised once the
+// results are final, else raw), handed to close_series_event. The reset,
+// the running order when the results become final, and shutdown call it.
+SeriesResults series_results_of_race();
+void close_series_event_of_race();

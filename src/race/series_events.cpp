@@ -2,9 +2,13 @@
 // line-up of the next event, and recording an event's result.
 #include "race/series.h"
 
+#include "race/running_order.h"
+#include "sim/rider.h"
+
 #include "race/track_list.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 SeriesState g_series{{}, -1, -1};
@@ -196,4 +200,33 @@ void close_series_event(const SeriesResults& results)
     g_series.current = -1;
     g_series.current_event = -1;
     write_standings(series);
+}
+
+SeriesResults series_results_of_race()
+{
+    SeriesResults results{};
+    const RunningOrder& o = g_running_order;
+    results.final = o.results_final;
+    const std::vector<OrderEntry>& order = o.results_final ? o.penalised : o.raw;
+    for (const OrderEntry& e : order) {
+        const RiderSlot* rider = g_riders[e.slot];
+        if (!rider)
+            continue;
+        SeriesFinisher f{SeriesEntrant::other, 0, false};
+        if (rider->kind == kRiderLocal) {
+            f.entrant = SeriesEntrant::player;
+            const OrderEntry* penalised = penalised_entry(e.slot);
+            f.finished_clean = rider_finished(e.slot) && penalised && penalised->penalty == 0;
+        } else if (rider->kind == kRiderRobot) {
+            f.entrant = SeriesEntrant::robot;
+            f.rider_number = atoi(rider->number);
+        }
+        results.order.push_back(f);
+    }
+    return results;
+}
+
+void close_series_event_of_race()
+{
+    close_series_event(series_results_of_race());
 }

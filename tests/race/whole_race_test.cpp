@@ -15,6 +15,7 @@
 #include "race/reset.h"
 #include "race/running_order.h"
 #include "race/scenery.h"
+#include "race/series.h"
 #include "race/timing_gates.h"
 #include "race/track_list.h"
 #include "scene/track_view.h"
@@ -304,6 +305,49 @@ TEST_F(WholeRace, RidersCarriedRoundTheCourseFinishInPenalisedOrderAndTheResults
     snprintf(best, sizeof best, "Best - %d:%02d.%d", int(best_tenths / 600), int(best_tenths / 10 % 60),
              int(best_tenths % 10));
     EXPECT_EQ(pit.best, best);
+}
+
+// Raced as a series event: the event is decided when the leader is home,
+// with the riders placed by the penalised order of that moment, and the
+// standings are written then.
+TEST_F(WholeRace, ASeriesEventIsDecidedWhenTheLeaderIsHome)
+{
+    line_up();
+    Series series{};
+    series.file = "test.series";
+    series.name = "Test";
+    series.standings = "@test.series_standings";
+    for (int32_t slot = 0; slot < kRiders; slot++)
+        series.robots.push_back(atoi(g_riders[slot]->number));
+    SeriesEvent event{};
+    event.name = "Moto";
+    event.laps = kLaps;
+    event.moto_points.fill(0);
+    event.moto_points[0] = 25;
+    event.moto_points[1] = 22;
+    event.moto_points[2] = 20;
+    event.round_points = event.moto_points;
+    event.positions.fill(kRiders);
+    event.round_ranks.fill(0);
+    series.events.push_back(event);
+    g_series.list.push_back(series);
+    g_series.current = 0;
+    g_series.current_event = 0;
+
+    run();
+
+    const Series& s = g_series.list[0];
+    EXPECT_EQ(s.completed, 1);
+    EXPECT_EQ(g_series.current, -1) << "the event is over";
+    // Placed as the order stood when the leader came home: the cutter was
+    // first on the road and its penalty costs no lap, so it leads the two
+    // still on their last lap; the player did not ride.
+    EXPECT_EQ(s.events[0].positions[size_t(kCutter)], 0);
+    EXPECT_EQ(s.events[0].positions[0], 1);
+    EXPECT_EQ(s.events[0].positions[1], 2);
+    EXPECT_EQ(s.events[0].positions[size_t(kRiders)], kRiders);
+    EXPECT_TRUE(read_data("@test.series_standings").has_value());
+    g_series = SeriesState{{}, -1, 0};
 }
 
 // A results file that cannot be written is said once per try and the race
