@@ -458,23 +458,13 @@ std::string settings_text(const Settings& settings, const BikeSetup& setup)
 
 bool write_settings(const Settings& settings, const BikeSetup& setup)
 {
-    std::string text = settings_text(settings, setup);
-    std::string last_path;
+    std::string tried;
     int error = 0;
-    // Like any write to a data name: the home folder, else the data folder.
-    for (int i = 0; const char* folder = search_folder(i); i++) {
-        std::string path = std::string(folder) + "config";
-        make_folders(path.c_str());
-        ReplaceResult result = file_replace(path, text, &error);
-        if (result == ReplaceResult::done)
-            return true;
-        last_path = path;
-        if (result == ReplaceResult::failed)
-            break;
-    }
-    if (last_path.empty())
+    if (data_file_replace("@config", settings_text(settings, setup), &tried, &error))
+        return true;
+    if (tried.empty())
         koru_log("Can't write the settings file: no home or data folder\n");
     else
-        koru_log("Can't write the settings file %s: %s\n", last_path.c_str(), strerror(error));
+        koru_log("Can't write the settings file %s: %s\n", tried.c_str(), strerror(error));
     return false;
 }

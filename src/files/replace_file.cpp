@@ -1,5 +1,7 @@
 #include "files/replace_file.h"
 
+#include "files/folders.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -92,4 +94,22 @@ ReplaceResult file_replace(const std::string& path, std::string_view bytes, int*
 void file_replace_fail_after(long bytes)
 {
     g_fail_after = bytes;
+}
+
+bool data_file_replace(const char* name, std::string_view bytes, std::string* tried, int* error)
+{
+    tried->clear();
+    if (!name || name[0] != '@' || name[1] == '\0' || !data_name_allowed(name))
+        return false;
+    for (int i = 0; const char* folder = search_folder(i); i++) {
+        std::string path = std::string(folder) + (name + 1);
+        make_folders(path.c_str());
+        ReplaceResult result = file_replace(path, bytes, error);
+        if (result == ReplaceResult::done)
+            return true;
+        *tried = path;
+        if (result == ReplaceResult::failed)
+            break;
+    }
+    return false;
 }

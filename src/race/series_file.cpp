@@ -117,15 +117,6 @@ bool parse_standings_line(const std::string& line, int32_t riders, SeriesTable& 
     return *at == '\0';
 }
 
-// The name a data name is written under in a search folder, or "" when it
-// may not be written.
-std::string folder_path(const char* folder, const std::string& data_name)
-{
-    if (!data_name_allowed(data_name.c_str()) || data_name.size() < 2 || data_name[0] != '@')
-        return "";
-    return std::string(folder) + data_name.substr(1);
-}
-
 bool ends_with(const char* s, const char* tail)
 {
     size_t n = strlen(s), m = strlen(tail);
@@ -234,26 +225,14 @@ std::string standings_text(const Series& series)
 
 bool write_standings(const Series& series)
 {
-    std::string text = standings_text(series);
-    std::string last_path;
+    std::string tried;
     int error = 0;
-    // Like any write to a data name: the home folder, else the data folder.
-    for (int i = 0; const char* folder = search_folder(i); i++) {
-        std::string path = folder_path(folder, series.standings);
-        if (path.empty())
-            break;
-        make_folders(path.c_str());
-        ReplaceResult result = file_replace(path, text, &error);
-        if (result == ReplaceResult::done)
-            return true;
-        last_path = path;
-        if (result == ReplaceResult::failed)
-            break;
-    }
-    if (last_path.empty())
+    if (data_file_replace(series.standings.c_str(), standings_text(series), &tried, &error))
+        return true;
+    if (tried.empty())
         koru_log("Can't write the standings file %s\n", series.standings.c_str());
     else
-        koru_log("Can't write the standings file %s: %s\n", last_path.c_str(), strerror(error));
+        koru_log("Can't write the standings file %s: %s\n", tried.c_str(), strerror(error));
     return false;
 }
 

@@ -94,6 +94,39 @@ uint32_t no_texture(const char*)
     return 0;
 }
 
+// Draws the frame for every iteration and reports the GL calls, draw calls,
+// texture binds (all and the billboards') per frame and what was drawn.
+// With a terrain, each frame's update walks its quadtree first, as the
+// game's does.
+void measure_frames(benchmark::State& state, const SceneEye& eye, Terrain* terrain,
+                    const SceneSettings& settings)
+{
+    const SceneRiders riders{-1, 0, -1, false};
+    fake_gl.counting_only = true;
+    int64_t calls = 0, draws = 0, binds = 0, billboard_binds = 0, frames = 0;
+    for (auto _ : state) {
+        int64_t before = fake_gl.call_count, draws_before = g_draw_calls;
+        slgl_begin_frame_stats();
+        model_counters_reset();
+        if (terrain)
+            terrain_update(*terrain, 0);
+        scene_frame_draw(eye, terrain, settings, riders, nullptr);
+        slgl_flush_queue();
+        calls += fake_gl.call_count - before;
+        draws += g_draw_calls - draws_before;
+        binds += g_slgl.stats.texture_changes;
+        billboard_binds += g_scene_stats.billboard_binds;
+        frames++;
+    }
+    state.counters["gl_calls"] = double(calls) / double(frames);
+    state.counters["draw_calls"] = double(draws) / double(frames);
+    state.counters["texture_binds"] = double(binds) / double(frames);
+    state.counters["billboard_binds"] = double(billboard_binds) / double(frames);
+    state.counters["billboards"] = double(g_scene_stats.billboards);
+    state.counters["statues"] = double(g_scene_stats.statues);
+    state.counters["riders"] = double(g_scene_stats.riders);
+}
+
 void BM_SceneFrame(benchmark::State& state)
 {
     const int32_t lookahead = int32_t(state.range(0));
@@ -149,29 +182,8 @@ void BM_SceneFrame(benchmark::State& state)
     settings.lod_scale = 0.6f;
     settings.lod_bias = 0;
     settings.billboard_lookahead = lookahead;
-    SceneRiders riders{-1, 0, -1, false};
 
-    fake_gl.counting_only = true;
-    int64_t calls = 0, draws = 0, binds = 0, billboard_binds = 0, frames = 0;
-    for (auto _ : state) {
-        int64_t before = fake_gl.call_count, draws_before = g_draw_calls;
-        slgl_begin_frame_stats();
-        model_counters_reset();
-        scene_frame_draw(eye, nullptr, settings, riders, nullptr);
-        slgl_flush_queue();
-        calls += fake_gl.call_count - before;
-        draws += g_draw_calls - draws_before;
-        binds += g_slgl.stats.texture_changes;
-        billboard_binds += g_scene_stats.billboard_binds;
-        frames++;
-    }
-    state.counters["gl_calls"] = double(calls) / double(frames);
-    state.counters["draw_calls"] = double(draws) / double(frames);
-    state.counters["texture_binds"] = double(binds) / double(frames);
-    state.counters["billboard_binds"] = double(billboard_binds) / double(frames);
-    state.counters["billboards"] = double(g_scene_stats.billboards);
-    state.counters["statues"] = double(g_scene_stats.statues);
-    state.counters["riders"] = double(g_scene_stats.riders);
+    measure_frames(state, eye, nullptr, settings);
 
     scene_assets_forget();
     scenery_reset();
@@ -238,30 +250,7 @@ void BM_TrackStart(benchmark::State& state)
     settings.lod_scale = detail.lod_scale;
     settings.lod_bias = detail.lod_bias;
     settings.billboard_lookahead = lookahead;
-    SceneRiders riders{-1, 0, -1, false};
-    fake_gl.counting_only = true;
-    int64_t calls = 0, draws = 0, binds = 0, billboard_binds = 0, frames = 0;
-    for (auto _ : state) {
-        int64_t before = fake_gl.call_count, draws_before = g_draw_calls;
-        slgl_begin_frame_stats();
-        model_counters_reset();
-        // The frame's update walks the ground's quadtree for this view.
-        terrain_update(*g_terrain, 0);
-        scene_frame_draw(eye, g_terrain, settings, riders, nullptr);
-        slgl_flush_queue();
-        calls += fake_gl.call_count - before;
-        draws += g_draw_calls - draws_before;
-        binds += g_slgl.stats.texture_changes;
-        billboard_binds += g_scene_stats.billboard_binds;
-        frames++;
-    }
-    state.counters["gl_calls"] = double(calls) / double(frames);
-    state.counters["draw_calls"] = double(draws) / double(frames);
-    state.counters["texture_binds"] = double(binds) / double(frames);
-    state.counters["billboard_binds"] = double(billboard_binds) / double(frames);
-    state.counters["billboards"] = double(g_scene_stats.billboards);
-    state.counters["statues"] = double(g_scene_stats.statues);
-    state.counters["riders"] = double(g_scene_stats.riders);
+    measure_frames(state, eye, g_terrain, settings);
 
     scene_assets_forget();
     track_free();
