@@ -17,6 +17,7 @@
 #include "race/lap_scoring.h"
 #include "race/race_clock.h"
 #include "race/race_tic.h"
+#include "race/running_order.h"
 #include "race/status.h"
 #include "scene/title_screen.h"
 #include "render/gl_wrapper.h"
@@ -358,8 +359,8 @@ void handle_event(MainLoop& m, const KoruEvent& e)
         koru_log("view mode %d\n", g.loop.view_mode);
     if (a.demo_seek != 0)
         koru_log("Demo playback not built yet\n");
-    if (a.change_rider != 0)
-        koru_log("Running order not built yet\n");
+    if (a.change_rider != 0 && g_track.viewed_slot >= 0)
+        g_track.viewed_slot = running_order_step(g_track.viewed_slot, a.change_rider);
     if (a.screenshot)
         koru_log("Screenshot writer not built yet\n");
     if (a.select_camera)

@@ -171,6 +171,26 @@ void build_running_order()
     }
 }
 
+int32_t running_order_step(int32_t slot, int32_t step)
+{
+    std::vector<int32_t> order;
+    for (const OrderEntry& e : g_running_order.penalised)
+        if (g_riders[e.slot])
+            order.push_back(e.slot);
+    if (order.empty())
+        for (int32_t i = 0; i < kRiderSlotCount; i++)
+            if (g_riders[i])
+                order.push_back(i);
+    if (order.empty())
+        return -1;
+    auto at = std::find(order.begin(), order.end(), slot);
+    if (at == order.end())
+        return order.front();
+    int64_t place = int64_t(at - order.begin()) + step;
+    place = std::clamp<int64_t>(place, 0, int64_t(order.size()) - 1);
+    return order[size_t(place)];
+}
+
 const OrderEntry* penalised_entry(int32_t slot)
 {
     for (const OrderEntry& e : g_running_order.penalised)

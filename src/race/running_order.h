@@ -57,6 +57,12 @@ bool rider_finished(int32_t slot);
 // written leaves the race as it was.
 void build_running_order();
 
+// The rider `step` places after `slot` (before, for a negative step) in the
+// running order, held at its ends. Before any order is built the riders
+// stand in slot order; a slot that is not in the order gives the first
+// rider. -1 when there are no riders.
+int32_t running_order_step(int32_t slot, int32_t step);
+
 // The penalised order's entry of `slot`, or null.
 const OrderEntry* penalised_entry(int32_t slot);
 // 1-based place of `slot` in the penalised order, 0 when not in it.

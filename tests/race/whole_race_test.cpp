@@ -307,6 +307,25 @@ TEST_F(WholeRace, RidersCarriedRoundTheCourseFinishInPenalisedOrderAndTheResults
     EXPECT_EQ(pit.best, best);
 }
 
+// The previous and next bike keys step through the riders: in slot order
+// before anyone has passed a checkpoint, then in the penalised running
+// order, held at its ends.
+TEST_F(WholeRace, ThePreviousAndNextBikeStepThroughTheRunningOrder)
+{
+    EXPECT_EQ(running_order_step(0, 1), -1) << "no riders";
+    line_up();
+    struct Step {
+        int32_t from, step, to;
+    };
+    for (Step s : {Step{0, 1, 1}, Step{1, 1, 2}, Step{2, 1, 2}, Step{0, -1, 0}, Step{2, -2, 0}, Step{99, 1, 0}})
+        EXPECT_EQ(running_order_step(s.from, s.step), s.to) << s.from << " " << s.step;
+    run();
+    // Home in the order 0, the cutter (2), 1.
+    for (Step s : {Step{0, 1, kCutter}, Step{kCutter, 1, 1}, Step{1, 1, 1}, Step{1, -1, kCutter},
+                   Step{kCutter, -1, 0}, Step{0, -1, 0}})
+        EXPECT_EQ(running_order_step(s.from, s.step), s.to) << s.from << " " << s.step;
+}
+
 // Raced as a series event: the event is decided when the leader is home,
 // with the riders placed by the penalised order of that moment, and the
 // standings are written then.
