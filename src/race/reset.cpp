@@ -232,10 +232,12 @@ void line_up(const ResetRequest& request)
                           request.play_clock);
     setup_watch_clear(player_setup_watch(), player_setup());
     // 30. The free camera above the viewed rider, or where the first rider
-    // would line up when there is none.
+    // would line up when there is none, turned the way riders start there.
     float position[3];
     float heading = 0.0f;
-    start_position_without_gates(*g_terrain, 0, position, &heading);
+    const int32_t slot = g_track.viewed_slot >= 0 ? g_track.viewed_slot : 0;
+    if (!start_position_at_gates(*g_terrain, slot, position, &heading))
+        start_position_without_gates(*g_terrain, slot, position, &heading);
     if (g_track.viewed_slot >= 0) {
         const dReal* at = dBodyGetPosition(g_riders[g_track.viewed_slot]->parts.body[kBodyFrame]);
         for (int i = 0; i < 3; i++)

@@ -857,6 +857,13 @@ TEST_F(ReleaseReset, EveryTrackLoadsOrLacksItsSurfaceFiles)
         EXPECT_GE(l.far_plane, l.near_plane);
         EXPECT_FLOAT_EQ(g_track.camera_position[1],
                         terrain_height(t, g_track.camera_position[0], g_track.camera_position[2]) + 5.0f);
+        // Over the viewed rider's start place behind the gate, turned the
+        // way the riders start.
+        float start[3], heading = 0;
+        ASSERT_TRUE(start_position_at_gates(t, std::max(g_track.viewed_slot, 0), start, &heading));
+        EXPECT_NEAR(g_track.camera_position[0], start[0], 3.0f);
+        EXPECT_NEAR(g_track.camera_position[2], start[2], 3.0f);
+        EXPECT_FLOAT_EQ(g_track.camera_yaw, heading);
     }
 }
 
