@@ -29,7 +29,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -277,8 +276,12 @@ TEST_F(WholeRace, RidersCarriedRoundTheCourseFinishInPenalisedOrderAndTheResults
     size_t first_end = text->find("\r\n");
     ASSERT_NE(first_end, std::string::npos);
     std::string head = text->substr(0, first_end);
-    EXPECT_TRUE(std::regex_match(head, std::regex("Time=0\\.00\\|Laps=4\\|Track=" + folder + "\\|Date=[0-9]+")))
-        << head;
+    // The date is the one part that changes between runs: digits only.
+    const std::string fixed = "Time=0.00|Laps=4|Track=" + folder + "|Date=";
+    ASSERT_TRUE(head.starts_with(fixed)) << head;
+    std::string date = head.substr(fixed.size());
+    EXPECT_FALSE(date.empty()) << head;
+    EXPECT_TRUE(std::all_of(date.begin(), date.end(), [](char c) { return c >= '0' && c <= '9'; })) << head;
     EXPECT_EQ(text->substr(first_end + 2), expected_results(order, penalty));
 
     // The lap board went normal, half-way (lap 2 of 4), last lap, finished.
